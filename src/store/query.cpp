@@ -1,0 +1,814 @@
+#include "query.h"
+
+#include "dayserial.h"
+#include "sqlite.h"
+#include "statement.h"
+#include "storeerror.h"
+#include "textformat.h"
+
+#include <QRegularExpression>
+
+#include <cmath>
+#include <limits>
+
+namespace velentor::store {
+
+namespace {
+
+constexpr double kNull = std::numeric_limits<double>::quiet_NaN();
+
+bool isNullVariant(const QVariant& v)
+{
+    return !v.isValid() || v.isNull();
+}
+
+// The table of a plain single-table SELECT, or an empty string when the statement is anything else.
+QString singleTableOf(const QString& sql, QString* selectList, QString* rest)
+{
+    static const QRegularExpression re(
+        QStringLiteral(R"(^\s*SELECT\s+(.+?)\s+FROM\s+("(?:[^"]|"")+"|\[[^\]]+\]|[\w]+)\s*((?:WHERE|ORDER)\b.*)?;?\s*$)"),
+        QRegularExpression::CaseInsensitiveOption | QRegularExpression::DotMatchesEverythingOption |
+            QRegularExpression::UseUnicodePropertiesOption);
+    const auto m = re.match(sql);
+    if (!m.hasMatch())
+        return {};
+    const QString list = m.captured(1);
+    if (list.startsWith(QLatin1String("DISTINCT"), Qt::CaseInsensitive) ||
+        list.startsWith(QLatin1String("ALL "), Qt::CaseInsensitive))
+        return {};
+    const QString tail = m.captured(3);
+    static const QRegularExpression grouping(QStringLiteral(R"(\b(GROUP\s+BY|UNION|JOIN|LIMIT)\b)"),
+                                             QRegularExpression::CaseInsensitiveOption);
+    if (grouping.match(tail).hasMatch())
+        return {};
+    QString table = m.captured(2);
+    if (table.startsWith(QLatin1Char('"')))
+        table = table.mid(1, table.size() - 2).replace(QLatin1String("\"\""), QLatin1String("\""));
+    else if (table.startsWith(QLatin1Char('[')))
+        table = table.mid(1, table.size() - 2);
+    *selectList = list;
+    *rest = tail;
+    return table;
+}
+
+} // namespace
+
+// ---- ColumnData ----
+
+QVariant ColumnData::get(std::size_t row) const
+{
+    if (m_generic)
+        return m_any[row];
+    const double v = m_num[row];
+    return std::isnan(v) ? QVariant() : QVariant(v);
+}
+
+void ColumnData::makeGeneric()
+{
+    if (m_generic)
+        return;
+    m_any.reserve(m_num.capacity());
+    for (double v : m_num)
+        m_any.push_back(std::isnan(v) ? QVariant() : QVariant(v));
+    m_num.clear();
+    m_num.shrink_to_fit();
+    m_generic = true;
+}
+
+static bool fitsNumeric(const QVariant& v)
+{
+    if (isNullVariant(v))
+        return true;
+    const int t = v.typeId();
+    return t == QMetaType::Double || t == QMetaType::Float;
+}
+
+void ColumnData::set(std::size_t row, const QVariant& value)
+{
+    if (!m_generic && !fitsNumeric(value))
+        makeGeneric();
+    if (m_generic)
+        m_any[row] = value;
+    else
+        m_num[row] = isNullVariant(value) ? kNull : value.toDouble();
+}
+
+void ColumnData::append(const QVariant& value)
+{
+    if (!m_generic && !fitsNumeric(value))
+        makeGeneric();
+    if (m_generic)
+        m_any.push_back(value);
+    else
+        m_num.push_back(isNullVariant(value) ? kNull : value.toDouble());
+}
+
+void ColumnData::appendDouble(double value)
+{
+    if (m_generic)
+        m_any.emplace_back(value);
+    else
+        m_num.push_back(value);
+}
+
+void ColumnData::appendNull()
+{
+    if (m_generic)
+        m_any.emplace_back();
+    else
+        m_num.push_back(kNull);
+}
+
+void ColumnData::insert(std::size_t row, const QVariant& value)
+{
+    if (!m_generic && !fitsNumeric(value))
+        makeGeneric();
+    if (m_generic)
+        m_any.insert(m_any.begin() + static_cast<std::ptrdiff_t>(row), value);
+    else
+        m_num.insert(m_num.begin() + static_cast<std::ptrdiff_t>(row), isNullVariant(value) ? kNull : value.toDouble());
+}
+
+void ColumnData::erase(std::size_t row)
+{
+    if (m_generic)
+        m_any.erase(m_any.begin() + static_cast<std::ptrdiff_t>(row));
+    else
+        m_num.erase(m_num.begin() + static_cast<std::ptrdiff_t>(row));
+}
+
+void ColumnData::clear()
+{
+    m_num.clear();
+    m_num.shrink_to_fit();
+    m_any.clear();
+    m_any.shrink_to_fit();
+    m_generic = false;
+}
+
+void ColumnData::reserve(std::size_t n)
+{
+    if (m_generic)
+        m_any.reserve(n);
+    else
+        m_num.reserve(n);
+}
+
+// ---- Field ----
+
+QString Field::name() const
+{
+    return m_query->fieldName(m_index);
+}
+FieldType Field::type() const
+{
+    return m_query->fieldType(m_index);
+}
+QVariant Field::value() const
+{
+    return m_query->currentValue(m_index);
+}
+bool Field::isNull() const
+{
+    return isNullVariant(value());
+}
+QString Field::asString() const
+{
+    return m_query->valueText(value(), m_index);
+}
+double Field::asFloat() const
+{
+    return m_query->valueFloat(value());
+}
+double Field::asDaySerial() const
+{
+    return m_query->valueSerial(value());
+}
+QDateTime Field::asDateTime() const
+{
+    return dayserial::toDateTime(asDaySerial());
+}
+void Field::setValue(const QVariant& v)
+{
+    m_query->setCurrentValue(m_index, v);
+}
+void Field::setAsString(const QString& text)
+{
+    const FieldType t = type();
+    if (t == FieldType::Text || t == FieldType::Other) {
+        setValue(text);
+        return;
+    }
+    if (text.trimmed().isEmpty()) {
+        setValue(QVariant());
+        return;
+    }
+    if (t == FieldType::Date)
+        setValue(textformat::parseDate(text));
+    else if (t == FieldType::Integer) {
+        const double v = textformat::parseNumber(text);
+        setValue(v == std::floor(v) ? QVariant(static_cast<double>(v)) : QVariant(v));
+    } else
+        setValue(textformat::parseNumber(text));
+}
+void Field::setAsFloat(double v)
+{
+    setValue(v);
+}
+void Field::setAsDateTime(const QDateTime& v)
+{
+    setValue(v.isValid() ? QVariant(dayserial::fromDateTime(v)) : QVariant());
+}
+
+// ---- Query ----
+
+Query::Query(Connection& connection, const QString& name, QObject* parent) : QObject(parent), m_connection(connection)
+{
+    setObjectName(name);
+}
+
+Query::~Query() = default;
+
+void Query::throwClosed() const
+{
+    throw StoreError(QStringLiteral("%1: операция невозможна, набор данных закрыт.").arg(objectName()));
+}
+
+void Query::requireOpen() const
+{
+    if (m_state == State::Inactive)
+        throwClosed();
+}
+
+void Query::clearSql()
+{
+    close();
+    m_sql.clear();
+    m_params.clear();
+}
+
+void Query::addSql(const QString& line)
+{
+    close();
+    m_sql << line;
+}
+
+void Query::bindValue(const QString& name, const QVariant& value)
+{
+    m_params.insert(name.startsWith(QLatin1Char(':')) ? name.mid(1) : name, value);
+}
+
+void Query::setState(State s)
+{
+    if (m_state != s) {
+        m_state = s;
+        emit stateChanged();
+    }
+}
+
+void Query::open()
+{
+    if (isOpen())
+        return;
+    const QString text = sql().trimmed();
+    if (text.isEmpty())
+        throw StoreError(QStringLiteral("%1: текст запроса пуст.").arg(objectName()));
+
+    QString selectList, rest;
+    QString table = singleTableOf(text, &selectList, &rest);
+    QList<ColumnInfo> tableColumns;
+    if (!table.isEmpty() && m_connection.hasTable(table))
+        tableColumns = m_connection.columns(table);
+    else
+        table.clear();
+    const QString effective =
+        table.isEmpty() ? text
+                        : QStringLiteral("SELECT _rowid_, %1 FROM %2 %3").arg(selectList, quoteIdentifier(table), rest);
+
+    Statement st(m_connection, effective);
+    for (int i = 1; i <= st.parameterCount(); ++i) {
+        const QString pname = st.parameterName(i);
+        const QString key = pname.mid(1);
+        if (pname.isEmpty() || !m_params.contains(key))
+            throw StoreError(QStringLiteral("%1: не задано значение параметра «%2».").arg(objectName(), pname));
+        st.bind(i, m_params.value(key));
+    }
+
+    const int firstColumn = table.isEmpty() ? 0 : 1;
+    std::vector<FieldInfo> fields;
+    bool allInTable = !table.isEmpty();
+    for (int i = firstColumn; i < st.columnCount(); ++i) {
+        FieldInfo f;
+        f.name = st.columnName(i);
+        const char* decl = sqlite3_column_decltype(st.handle(), i);
+        f.type = fieldTypeOf(decl ? QString::fromUtf8(decl) : QString());
+        for (const ColumnInfo& c : tableColumns) {
+            if (c.name.compare(f.name, Qt::CaseInsensitive) == 0) {
+                f.inTable = true;
+                f.name = c.name;
+                f.type = c.type;
+            }
+        }
+        allInTable = allInTable && f.inTable;
+        fields.push_back(f);
+    }
+
+    emit resetBegin();
+    m_fields = std::move(fields);
+    m_table = allInTable ? table : QString();
+    m_columns.assign(m_fields.size(), ColumnData());
+    m_rowids.clear();
+    try {
+        loadRows(st, firstColumn);
+    } catch (...) {
+        m_fields.clear();
+        m_columns.clear();
+        m_rowids.clear();
+        m_table.clear();
+        m_current = -1;
+        emit resetEnd();
+        throw;
+    }
+    m_current = m_rowids.empty() ? -1 : 0;
+    m_state = State::Browse;
+    emit resetEnd();
+    emit stateChanged();
+    emit currentRowChanged(m_current);
+}
+
+void Query::loadRows(Statement& st, int firstColumn)
+{
+    const int columns = st.columnCount();
+    while (st.step()) {
+        m_rowids.push_back(firstColumn == 1 ? st.columnInt(0) : static_cast<qint64>(m_rowids.size()));
+        for (int i = firstColumn; i < columns; ++i) {
+            ColumnData& col = m_columns[static_cast<std::size_t>(i - firstColumn)];
+            switch (st.columnType(i)) {
+            case SQLITE_NULL:
+                col.appendNull();
+                break;
+            case SQLITE_INTEGER:
+            case SQLITE_FLOAT:
+                col.appendDouble(st.columnDouble(i));
+                break;
+            default:
+                col.append(st.columnValue(i));
+                break;
+            }
+        }
+    }
+}
+
+void Query::close()
+{
+    if (!isOpen())
+        return;
+    emit resetBegin();
+    m_statementCache.clear();
+    m_fields.clear();
+    m_columns.clear();
+    m_rowids.clear();
+    m_buffer.clear();
+    m_modified.clear();
+    m_table.clear();
+    m_current = -1;
+    m_state = State::Inactive;
+    emit resetEnd();
+    emit stateChanged();
+    emit currentRowChanged(-1);
+}
+
+void Query::refresh()
+{
+    requireOpen();
+    checkBrowseMode();
+    const int row = m_current;
+    close();
+    open();
+    if (row >= 0 && !m_rowids.empty())
+        moveTo(std::min(row, static_cast<int>(m_rowids.size()) - 1));
+}
+
+int Query::recordCount() const
+{
+    requireOpen();
+    return static_cast<int>(m_rowids.size());
+}
+
+int Query::currentRow() const
+{
+    return m_current;
+}
+
+int Query::recNo() const
+{
+    requireOpen();
+    return m_current + 1;
+}
+
+void Query::checkBrowseMode()
+{
+    if (m_state == State::Edit || m_state == State::Insert)
+        post();
+}
+
+void Query::moveTo(int row)
+{
+    if (row == m_current)
+        return;
+    checkBrowseMode();
+    m_current = row;
+    emit currentRowChanged(m_current);
+}
+
+void Query::setRecNo(int n)
+{
+    requireOpen();
+    if (n < 1 || n > static_cast<int>(m_rowids.size()))
+        throw StoreError(QStringLiteral("%1: нет строки %2 (строк в наборе: %3).")
+                             .arg(objectName())
+                             .arg(n)
+                             .arg(m_rowids.size()));
+    moveTo(n - 1);
+}
+
+void Query::first()
+{
+    requireOpen();
+    if (!m_rowids.empty())
+        moveTo(0);
+}
+
+void Query::last()
+{
+    requireOpen();
+    if (!m_rowids.empty())
+        moveTo(static_cast<int>(m_rowids.size()) - 1);
+}
+
+void Query::next()
+{
+    requireOpen();
+    if (m_current + 1 < static_cast<int>(m_rowids.size()))
+        moveTo(m_current + 1);
+}
+
+void Query::prior()
+{
+    requireOpen();
+    if (m_current > 0)
+        moveTo(m_current - 1);
+}
+
+bool Query::eof() const
+{
+    requireOpen();
+    return m_rowids.empty() || m_current == static_cast<int>(m_rowids.size()) - 1;
+}
+
+bool Query::bof() const
+{
+    requireOpen();
+    return m_rowids.empty() || m_current == 0;
+}
+
+int Query::fieldCount() const
+{
+    requireOpen();
+    return static_cast<int>(m_fields.size());
+}
+
+QString Query::fieldName(int index) const
+{
+    requireOpen();
+    if (index < 0 || index >= static_cast<int>(m_fields.size()))
+        throw StoreError(QStringLiteral("%1: нет поля с номером %2.").arg(objectName()).arg(index));
+    return m_fields[static_cast<std::size_t>(index)].name;
+}
+
+FieldType Query::fieldType(int index) const
+{
+    fieldName(index);
+    return m_fields[static_cast<std::size_t>(index)].type;
+}
+
+bool Query::isReadOnlyField(int index) const
+{
+    fieldName(index);
+    return m_table.isEmpty();
+}
+
+QStringList Query::fieldNames() const
+{
+    requireOpen();
+    QStringList names;
+    for (const FieldInfo& f : m_fields)
+        names << f.name;
+    return names;
+}
+
+int Query::fieldIndex(const QString& name) const
+{
+    requireOpen();
+    for (std::size_t i = 0; i < m_fields.size(); ++i)
+        if (m_fields[i].name.compare(name, Qt::CaseInsensitive) == 0)
+            return static_cast<int>(i);
+    return -1;
+}
+
+Field Query::field(int index)
+{
+    fieldName(index);
+    return Field(*this, index);
+}
+
+Field Query::fieldByName(const QString& name)
+{
+    const int index = fieldIndex(name);
+    if (index < 0)
+        throw StoreError(QStringLiteral("%1: поле «%2» не найдено.").arg(objectName(), name));
+    return Field(*this, index);
+}
+
+QVariant Query::storedValue(int row, int field) const
+{
+    return m_columns[static_cast<std::size_t>(field)].get(static_cast<std::size_t>(row));
+}
+
+QVariant Query::cellValue(int row, int field) const
+{
+    requireOpen();
+    if (row == m_current && (m_state == State::Edit || m_state == State::Insert))
+        return m_buffer[static_cast<std::size_t>(field)];
+    return storedValue(row, field);
+}
+
+QString Query::cellText(int row, int field) const
+{
+    return valueText(cellValue(row, field), field);
+}
+
+QVariant Query::currentValue(int field) const
+{
+    requireOpen();
+    fieldName(field);
+    if (m_current < 0)
+        return {};
+    return cellValue(m_current, field);
+}
+
+void Query::setCurrentValue(int field, const QVariant& value)
+{
+    requireOpen();
+    fieldName(field);
+    if (m_state == State::Browse)
+        edit();
+    const auto i = static_cast<std::size_t>(field);
+    m_buffer[i] = value;
+    m_modified[i] = true;
+    emit rowChanged(m_current);
+}
+
+QString Query::valueText(const QVariant& v, int field) const
+{
+    if (isNullVariant(v))
+        return {};
+    const FieldType type = m_fields[static_cast<std::size_t>(field)].type;
+    const int t = v.typeId();
+    const bool numeric = t == QMetaType::Double || t == QMetaType::LongLong || t == QMetaType::Int;
+    if (!numeric)
+        return v.toString();
+    const double d = v.toDouble();
+    if (type == FieldType::Date)
+        return textformat::dateText(d);
+    if (type == FieldType::Integer && d == std::floor(d) && std::fabs(d) < 9e15)
+        return QString::number(static_cast<qint64>(d));
+    return textformat::number(d);
+}
+
+double Query::valueFloat(const QVariant& v) const
+{
+    if (isNullVariant(v))
+        return 0;
+    const int t = v.typeId();
+    if (t == QMetaType::Double || t == QMetaType::LongLong || t == QMetaType::Int)
+        return v.toDouble();
+    const QString text = v.toString();
+    if (text.isEmpty())
+        return 0;
+    return textformat::parseNumber(text);
+}
+
+double Query::valueSerial(const QVariant& v) const
+{
+    if (isNullVariant(v))
+        return 0;
+    const int t = v.typeId();
+    if (t == QMetaType::Double || t == QMetaType::LongLong || t == QMetaType::Int)
+        return v.toDouble();
+    const QString text = v.toString();
+    if (text.isEmpty())
+        return 0;
+    return textformat::parseDate(text);
+}
+
+void Query::edit()
+{
+    requireOpen();
+    if (m_state == State::Edit || m_state == State::Insert)
+        return;
+    if (m_rowids.empty()) {
+        insert();
+        return;
+    }
+    if (!isUpdatable())
+        throw StoreError(QStringLiteral("%1: этот набор данных нельзя изменять.").arg(objectName()));
+    m_buffer.resize(m_fields.size());
+    for (std::size_t i = 0; i < m_fields.size(); ++i)
+        m_buffer[i] = storedValue(m_current, static_cast<int>(i));
+    m_modified.assign(m_fields.size(), false);
+    setState(State::Edit);
+}
+
+void Query::insert()
+{
+    requireOpen();
+    checkBrowseMode();
+    if (!isUpdatable())
+        throw StoreError(QStringLiteral("%1: этот набор данных нельзя изменять.").arg(objectName()));
+    const int row = m_current < 0 ? 0 : m_current;
+    emit rowInsertBegin(row);
+    m_rowids.insert(m_rowids.begin() + row, 0);
+    for (ColumnData& c : m_columns)
+        c.insert(static_cast<std::size_t>(row), QVariant());
+    m_buffer.assign(m_fields.size(), QVariant());
+    m_modified.assign(m_fields.size(), false);
+    m_current = row;
+    m_state = State::Insert;
+    emit rowInsertEnd();
+    emit stateChanged();
+    emit currentRowChanged(m_current);
+}
+
+Statement& Query::cachedStatement(const QString& sqlText)
+{
+    for (auto& entry : m_statementCache)
+        if (entry.first == sqlText) {
+            entry.second->reset();
+            return *entry.second;
+        }
+    if (m_statementCache.size() > 16)
+        m_statementCache.erase(m_statementCache.begin());
+    m_statementCache.emplace_back(sqlText, std::make_unique<Statement>(m_connection, sqlText));
+    return *m_statementCache.back().second;
+}
+
+void Query::post()
+{
+    requireOpen();
+    if (m_state == State::Browse)
+        return;
+    const auto row = static_cast<std::size_t>(m_current);
+    QStringList columns;
+    QList<QVariant> values;
+    for (std::size_t i = 0; i < m_fields.size(); ++i) {
+        if (m_modified[i]) {
+            columns << quoteIdentifier(m_fields[i].name);
+            values << m_buffer[i];
+        }
+    }
+    if (m_state == State::Edit) {
+        if (!columns.isEmpty()) {
+            QStringList sets;
+            for (const QString& c : columns)
+                sets << c + QStringLiteral("=?");
+            Statement& st = cachedStatement(QStringLiteral("UPDATE %1 SET %2 WHERE _rowid_=?")
+                                                .arg(quoteIdentifier(m_table), sets.join(QLatin1Char(','))));
+            int i = 1;
+            for (const QVariant& v : values)
+                st.bind(i++, v);
+            st.bind(i, static_cast<qlonglong>(m_rowids[row]));
+            st.step();
+            st.reset();
+            for (std::size_t f = 0; f < m_fields.size(); ++f)
+                if (m_modified[f])
+                    m_columns[f].set(row, m_buffer[f]);
+        }
+    } else {
+        const QString text =
+            columns.isEmpty()
+                ? QStringLiteral("INSERT INTO %1 DEFAULT VALUES").arg(quoteIdentifier(m_table))
+                : QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
+                      .arg(quoteIdentifier(m_table), columns.join(QLatin1Char(',')),
+                           QStringList(columns.size(), QStringLiteral("?")).join(QLatin1Char(',')));
+        Statement& st = cachedStatement(text);
+        int i = 1;
+        for (const QVariant& v : values)
+            st.bind(i++, v);
+        st.step();
+        st.reset();
+        const qint64 rowid = sqlite3_last_insert_rowid(m_connection.handle());
+        m_rowids[row] = rowid;
+        reloadRowFromTable(static_cast<int>(row), rowid);
+    }
+    m_buffer.clear();
+    m_modified.clear();
+    setState(State::Browse);
+    emit rowChanged(m_current);
+}
+
+void Query::reloadRowFromTable(int row, qint64 rowid)
+{
+    QStringList names;
+    for (const FieldInfo& f : m_fields)
+        names << quoteIdentifier(f.name);
+    Statement st(m_connection, QStringLiteral("SELECT %1 FROM %2 WHERE _rowid_=?")
+                                   .arg(names.join(QLatin1Char(',')), quoteIdentifier(m_table)));
+    st.bind(1, static_cast<qlonglong>(rowid));
+    if (!st.step())
+        return;
+    for (std::size_t f = 0; f < m_fields.size(); ++f) {
+        QVariant v = st.columnValue(static_cast<int>(f));
+        if (v.typeId() == QMetaType::LongLong)
+            v = QVariant(v.toDouble());
+        m_columns[f].set(static_cast<std::size_t>(row), v);
+    }
+}
+
+void Query::cancel()
+{
+    requireOpen();
+    if (m_state == State::Insert) {
+        const int row = m_current;
+        m_buffer.clear();
+        m_modified.clear();
+        m_state = State::Browse;
+        emit rowRemoveBegin(row);
+        m_rowids.erase(m_rowids.begin() + row);
+        for (ColumnData& c : m_columns)
+            c.erase(static_cast<std::size_t>(row));
+        m_current = m_rowids.empty() ? -1 : std::min(row, static_cast<int>(m_rowids.size()) - 1);
+        emit rowRemoveEnd();
+        emit stateChanged();
+        emit currentRowChanged(m_current);
+    } else if (m_state == State::Edit) {
+        m_buffer.clear();
+        m_modified.clear();
+        setState(State::Browse);
+        emit rowChanged(m_current);
+    }
+}
+
+void Query::remove()
+{
+    requireOpen();
+    if (m_state == State::Insert) {
+        cancel();
+        return;
+    }
+    if (m_state == State::Edit)
+        cancel();
+    if (m_current < 0)
+        throw StoreError(QStringLiteral("%1: нет строки для удаления.").arg(objectName()));
+    if (!isUpdatable())
+        throw StoreError(QStringLiteral("%1: этот набор данных нельзя изменять.").arg(objectName()));
+    const int row = m_current;
+    Statement st(m_connection, QStringLiteral("DELETE FROM %1 WHERE _rowid_=?").arg(quoteIdentifier(m_table)));
+    st.bind(1, static_cast<qlonglong>(m_rowids[static_cast<std::size_t>(row)]));
+    st.step();
+    emit rowRemoveBegin(row);
+    m_rowids.erase(m_rowids.begin() + row);
+    for (ColumnData& c : m_columns)
+        c.erase(static_cast<std::size_t>(row));
+    m_current = m_rowids.empty() ? -1 : std::min(row, static_cast<int>(m_rowids.size()) - 1);
+    emit rowRemoveEnd();
+    emit currentRowChanged(m_current);
+}
+
+bool Query::isModified() const
+{
+    for (bool m : m_modified)
+        if (m)
+            return true;
+    return false;
+}
+
+bool Query::locate(const QString& column, const QString& key)
+{
+    requireOpen();
+    const int f = fieldIndex(column);
+    if (f < 0)
+        throw StoreError(QStringLiteral("%1: поле «%2» не найдено.").arg(objectName(), column));
+    const QString folded = key.toCaseFolded();
+    for (int row = 0; row < static_cast<int>(m_rowids.size()); ++row) {
+        const QString text = cellText(row, f).toCaseFolded();
+        const bool match = folded.isEmpty() ? text.isEmpty() : text.startsWith(folded);
+        if (match) {
+            moveTo(row);
+            return true;
+        }
+    }
+    return false;
+}
+
+} // namespace velentor::store

@@ -1,0 +1,189 @@
+#pragma once
+
+#include "connection.h"
+
+#include <QDateTime>
+#include <QMap>
+#include <QObject>
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+
+#include <memory>
+#include <vector>
+
+namespace velentor::store {
+
+class Statement;
+
+// One column of a query's result, kept compactly: numbers as doubles (NaN for no value) until a text turns up.
+class ColumnData
+{
+public:
+    std::size_t size() const { return m_generic ? m_any.size() : m_num.size(); }
+    QVariant get(std::size_t row) const;
+    void set(std::size_t row, const QVariant& value);
+    void append(const QVariant& value);
+    void appendDouble(double value);
+    void appendNull();
+    void insert(std::size_t row, const QVariant& value);
+    void erase(std::size_t row);
+    void clear();
+    void reserve(std::size_t n);
+
+private:
+    void makeGeneric();
+    std::vector<double> m_num;
+    std::vector<QVariant> m_any;
+    bool m_generic = false;
+};
+
+class Query;
+
+// A light handle on one field of a query's current row.
+class Field
+{
+public:
+    Field(Query& query, int index) : m_query(&query), m_index(index) {}
+    int index() const { return m_index; }
+    QString name() const;
+    FieldType type() const;
+    QVariant value() const;
+    bool isNull() const;
+    QString asString() const;
+    double asFloat() const;
+    QDateTime asDateTime() const;
+    double asDaySerial() const;
+    void setValue(const QVariant& value);
+    void setAsString(const QString& text);
+    void setAsFloat(double value);
+    void setAsDateTime(const QDateTime& value);
+
+private:
+    Query* m_query;
+    int m_index;
+};
+
+// The dataset: SQL text, bound parameters, the rows of its result in memory, a current row and an edit buffer.
+// A single-table SELECT that names only the table's columns stays updatable: the table's rowid travels along as
+// a hidden column, and Post writes one statement at once.
+class Query : public QObject
+{
+    Q_OBJECT
+public:
+    enum class State { Inactive, Browse, Edit, Insert };
+
+    Query(Connection& connection, const QString& name, QObject* parent = nullptr);
+    ~Query() override;
+
+    Connection& connection() const { return m_connection; }
+    QString name() const { return objectName(); }
+
+    // SQL text
+    void clearSql();
+    void addSql(const QString& line);
+    QString sql() const { return m_sql.join(QLatin1Char('\n')); }
+    // Binds ":name" in the SQL text; every parameter the text uses must be bound before open.
+    void bindValue(const QString& name, const QVariant& value);
+
+    void open();
+    void close();
+    // Reads the rows again, keeping the current row number where it can.
+    void refresh();
+    bool isOpen() const { return m_state != State::Inactive; }
+    State state() const { return m_state; }
+    bool isUpdatable() const { return !m_table.isEmpty(); }
+    QString tableName() const { return m_table; }
+
+    // Rows and navigation (row numbers are 1-based)
+    int recordCount() const;
+    int recNo() const;
+    void setRecNo(int recNo);
+    void first();
+    void next();
+    void prior();
+    void last();
+    bool isEmpty() const { return recordCount() == 0; }
+    bool eof() const;
+    bool bof() const;
+    // The current row, 0-based, or -1 when there is none.
+    int currentRow() const;
+
+    // Fields
+    int fieldCount() const;
+    QString fieldName(int index) const;
+    FieldType fieldType(int index) const;
+    bool isReadOnlyField(int index) const;
+    int fieldIndex(const QString& name) const; // -1 when the query has no such field
+    Field field(int index);
+    Field fieldByName(const QString& name);
+    QStringList fieldNames() const;
+
+    // Values of any row (0-based), as a grid reads them; the current row shows its edit buffer.
+    QVariant cellValue(int row, int field) const;
+    QString cellText(int row, int field) const;
+    // What the grid puts into an edit box: like cellText, but numbers in full and dates in a form parseDate reads.
+    QString cellEditText(int row, int field) const { return cellText(row, field); }
+
+    // Editing
+    void edit();
+    void insert();
+    void post();
+    void cancel();
+    void remove();
+    bool isModified() const;
+
+    // Makes the first row whose column text begins with key (any letter case) current; false when none does.
+    bool locate(const QString& column, const QString& key);
+
+    // Used by Field
+    QVariant currentValue(int field) const;
+    void setCurrentValue(int field, const QVariant& value);
+    QString valueText(const QVariant& value, int field) const;
+    double valueFloat(const QVariant& value) const;
+    double valueSerial(const QVariant& value) const;
+
+    [[noreturn]] void throwClosed() const;
+
+signals:
+    void resetBegin();
+    void resetEnd();
+    void rowInsertBegin(int row);
+    void rowInsertEnd();
+    void rowRemoveBegin(int row);
+    void rowRemoveEnd();
+    void rowChanged(int row);
+    void currentRowChanged(int row);
+    void stateChanged();
+
+private:
+    struct FieldInfo
+    {
+        QString name;
+        FieldType type = FieldType::Other;
+        bool inTable = false;
+    };
+    void requireOpen() const;
+    void checkBrowseMode();
+    void moveTo(int row);
+    void setState(State s);
+    QVariant storedValue(int row, int field) const;
+    void loadRows(Statement& st, int firstColumn);
+    void reloadRowFromTable(int row, qint64 rowid);
+    Statement& cachedStatement(const QString& sql);
+
+    Connection& m_connection;
+    QStringList m_sql;
+    QMap<QString, QVariant> m_params;
+    State m_state = State::Inactive;
+    QString m_table;
+    std::vector<FieldInfo> m_fields;
+    std::vector<ColumnData> m_columns;
+    std::vector<qint64> m_rowids;
+    int m_current = -1;
+    std::vector<QVariant> m_buffer;
+    std::vector<bool> m_modified;
+    std::vector<std::pair<QString, std::unique_ptr<Statement>>> m_statementCache;
+};
+
+} // namespace velentor::store
