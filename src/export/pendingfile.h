@@ -1,0 +1,40 @@
+#pragma once
+
+#include <QString>
+
+namespace velentor::exports {
+
+// A file written under a temporary name beside its destination and renamed over it only once it is complete
+// and on disk, so a failure part-way leaves whatever was at the destination untouched. The temporary file is
+// created with mode 0600 and removed again unless commit() succeeds.
+class PendingFile
+{
+public:
+    // Throws ExportError when the temporary file cannot be created in the destination's folder.
+    explicit PendingFile(const QString& destination);
+    ~PendingFile();
+    PendingFile(const PendingFile&) = delete;
+    PendingFile& operator=(const PendingFile&) = delete;
+
+    int fd() const { return m_fd; }
+    const QString& tempPath() const { return m_tempPath; }
+    const QString& destination() const { return m_destination; }
+
+    // Writes all of the n bytes; throws ExportError on failure.
+    void write(const char* data, qint64 n);
+    // fsync, close, rename over the destination, then fsync the folder so the rename itself is durable.
+    void commit();
+
+private:
+    void discard() noexcept;
+
+    QString m_destination;
+    QString m_tempPath;
+    int m_fd = -1;
+    bool m_committed = false;
+};
+
+// A system error text for errno, in the locale's encoding.
+QString systemErrorText(int error);
+
+} // namespace velentor::exports
