@@ -318,13 +318,13 @@ QStringList referenceRowLabels()
 
 const std::vector<Indicator>& indicatorRanges(const QString& analysisTable)
 {
-    if (analysisTable == QLatin1String("Таб_БАК"))
+    if (analysisTable == QStringLiteral("Таб_БАК"))
         return bakIndicators();
-    if (analysisTable == QLatin1String("Таб_ОАК"))
+    if (analysisTable == QStringLiteral("Таб_ОАК"))
         return oakIndicators();
-    if (analysisTable == QLatin1String("Таб_ОАМ"))
+    if (analysisTable == QStringLiteral("Таб_ОАМ"))
         return oamIndicators();
-    if (analysisTable == QLatin1String("Таб_Ден"))
+    if (analysisTable == QStringLiteral("Таб_Ден"))
         return denIndicators();
     throw StoreError(QStringLiteral("Таблица «%1» — не таблица анализов.").arg(analysisTable));
 }
@@ -352,15 +352,15 @@ QList<Column> columns(const QString& table)
         result << Column{QStringLiteral("Пол"), kText};
         for (const QString& name : indicators(table))
             result << Column{name, kReal};
-    } else if (table == QLatin1String("Таб_Напоминания")) {
+    } else if (table == QStringLiteral("Таб_Напоминания")) {
         result << Column{QStringLiteral("Дата"), kDate} << Column{QStringLiteral("Имя"), kText}
                << Column{QStringLiteral("Что_сделать"), kText} << Column{QStringLiteral("Отметка_выполнения"), kText};
     } else if (table == QLatin1String("Tab_Lek")) {
         result << Column{QStringLiteral("Название"), kText} << Column{QStringLiteral("Описание"), kText}
                << Column{QStringLiteral("Дата"), kDate};
-    } else if (table == QLatin1String("Таб_ПоходыВрач")) {
+    } else if (table == QStringLiteral("Таб_ПоходыВрач")) {
         result << Column{QStringLiteral("Событие"), kText} << Column{QStringLiteral("Дата"), kDate};
-    } else if (table == QLatin1String("Таб_Новообразования")) {
+    } else if (table == QStringLiteral("Таб_Новообразования")) {
         result << Column{QStringLiteral("Где"), kText} << Column{QStringLiteral("Размеры"), kText}
                << Column{QStringLiteral("Объём"), kReal} << Column{QStringLiteral("Дата"), kDate};
     } else {

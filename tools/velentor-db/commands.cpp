@@ -1,0 +1,212 @@
+#include "commands.h"
+
+#include "demodata.h"
+#include "passwordinput.h"
+
+#include "store/connection.h"
+#include "store/schema.h"
+#include "store/standardschema.h"
+#include "store/statement.h"
+#include "store/storeerror.h"
+
+#include <QDate>
+#include <QFile>
+#include <QFileInfo>
+
+#include <cstdio>
+#include <cstdlib>
+#include <optional>
+
+namespace velentor::tools {
+
+using store::Connection;
+using store::StoreError;
+
+namespace {
+
+const char* const kPasswordVariable = "VELENTOR_DB_PASSWORD";
+const char* const kNewPasswordVariable = "VELENTOR_DB_NEW_PASSWORD";
+
+std::optional<QString> currentPassword()
+{
+    const auto password = readPassword(kPasswordVariable, QStringLiteral("Пароль базы данных: "));
+    if (!password)
+        printErr(QStringLiteral("Пароль не введён."));
+    return password;
+}
+
+// A new password: from the variable when set, otherwise typed twice on a terminal (or two lines of stdin).
+std::optional<QString> newPassword(const char* variable, const QString& prompt, bool confirm)
+{
+    if (std::getenv(variable))
+        return QString::fromLocal8Bit(std::getenv(variable));
+    const auto first = promptLine(prompt);
+    if (!first) {
+        printErr(QStringLiteral("Пароль не введён."));
+        return std::nullopt;
+    }
+    if (!confirm)
+        return first;
+    const auto second = promptLine(QStringLiteral("Повторите пароль: "));
+    if (!second || *second != *first) {
+        printErr(QStringLiteral("Пароли не совпадают. Ничего не изменено."));
+        return std::nullopt;
+    }
+    return first;
+}
+
+} // namespace
+
+void printOut(const QString& text)
+{
+    std::fputs((text + QLatin1Char('\n')).toLocal8Bit().constData(), stdout);
+    std::fflush(stdout);
+}
+
+void printErr(const QString& text)
+{
+    std::fputs((text + QLatin1Char('\n')).toLocal8Bit().constData(), stderr);
+    std::fflush(stderr);
+}
+
+int commandCreate(const QString& file, bool withDemoData)
+{
+    if (QFileInfo::exists(file) || QFileInfo(file).isSymLink()) {
+        printErr(QStringLiteral("Файл «%1» уже существует; он не будет перезаписан.").arg(file));
+        return kExitFailure;
+    }
+    // On a terminal a new password is typed twice, as a typo would lock the family out of the file.
+    const auto password =
+        std::getenv(kPasswordVariable)
+            ? std::optional<QString>(QString::fromLocal8Bit(std::getenv(kPasswordVariable)))
+            : newPassword(kPasswordVariable, QStringLiteral("Пароль новой базы данных (пусто — без шифрования): "),
+                          stdinIsTerminal());
+    if (!password)
+        return kExitFailure;
+    if (QFileInfo::exists(file)) {
+        printErr(QStringLiteral("Файл «%1» уже существует; он не будет перезаписан.").arg(file));
+        return kExitFailure;
+    }
+    if (password->isEmpty())
+        printErr(QStringLiteral("Внимание: пароль пуст, файл будет обычной базой SQLite без шифрования."));
+    bool created = false;
+    try {
+        Connection connection;
+        connection.open(file, *password, Connection::OpenMode::CreateIfMissing);
+        created = true;
+        store::standardschema::createAll(connection);
+        if (withDemoData)
+            fillDemoData(connection, QDate::currentDate());
+        connection.close();
+    } catch (const StoreError& e) {
+        printErr(QStringLiteral("Не удалось создать базу данных «%1»: %2").arg(file, e.message()));
+        if (created || QFileInfo(file).size() == 0) {
+            QFile::remove(file);
+            QFile::remove(file + QStringLiteral("-journal"));
+        }
+        return kExitFailure;
+    }
+    printOut(withDemoData ? QStringLiteral("Создана база данных с примером семьи: %1").arg(file)
+                          : QStringLiteral("Создана база данных: %1").arg(file));
+    return kExitOk;
+}
+
+int commandCheck(const QString& file)
+{
+    if (!QFileInfo::exists(file)) {
+        printErr(QStringLiteral("Файл «%1» не найден.").arg(file));
+        return kExitFailure;
+    }
+    const auto password = currentPassword();
+    if (!password)
+        return kExitFailure;
+    int problems = 0;
+    try {
+        Connection connection;
+        connection.open(file, *password);
+        printOut(QStringLiteral("Проверка базы данных «%1»").arg(file));
+
+        QStringList integrity;
+        {
+            store::Statement st(connection, QStringLiteral("PRAGMA integrity_check"));
+            while (st.step())
+                integrity << st.columnText(0);
+        }
+        if (integrity == QStringList{QStringLiteral("ok")}) {
+            printOut(QStringLiteral("  Целостность файла: в порядке"));
+        } else {
+            ++problems;
+            printOut(QStringLiteral("  Целостность файла: НАРУШЕНА"));
+            for (const QString& line : integrity)
+                printOut(QStringLiteral("    ") + line);
+        }
+
+        for (const store::schema::TableSpec& table : store::schema::tables()) {
+            if (!connection.hasTable(table.name)) {
+                ++problems;
+                printOut(QStringLiteral("  %1: ОШИБКА — таблицы нет").arg(table.name));
+                continue;
+            }
+            const QList<store::ColumnInfo> columns = connection.columns(table.name);
+            const auto count = columns.size();
+            QString state = QStringLiteral("в порядке");
+            if (count < table.fewestColumns) {
+                ++problems;
+                state = QStringLiteral("ОШИБКА — нужно не меньше %1").arg(table.fewestColumns);
+            } else if (store::standardschema::analysisTables().contains(table.name)) {
+                // The program reads these three columns by position.
+                const QStringList expected = {QStringLiteral("Имя"), QStringLiteral("Дата"), QStringLiteral("Пол")};
+                for (int i = 0; i < 3; ++i) {
+                    if (columns.at(i + 1).name != expected.at(i)) {
+                        ++problems;
+                        state = QStringLiteral("ОШИБКА — колонка %1 должна быть «%2», а не «%3»")
+                                    .arg(i + 1)
+                                    .arg(expected.at(i), columns.at(i + 1).name);
+                        break;
+                    }
+                }
+            }
+            printOut(QStringLiteral("  %1: колонок %2 — %3").arg(table.name).arg(count).arg(state));
+        }
+    } catch (const StoreError& e) {
+        printErr(QStringLiteral("Не удалось проверить базу данных «%1»: %2").arg(file, e.message()));
+        return kExitFailure;
+    }
+    if (problems > 0) {
+        printOut(QStringLiteral("Найдено проблем: %1.").arg(problems));
+        return kExitFailure;
+    }
+    printOut(QStringLiteral("База данных в порядке."));
+    return kExitOk;
+}
+
+int commandPasswd(const QString& file)
+{
+    if (!QFileInfo::exists(file)) {
+        printErr(QStringLiteral("Файл «%1» не найден.").arg(file));
+        return kExitFailure;
+    }
+    const auto password = currentPassword();
+    if (!password)
+        return kExitFailure;
+    try {
+        Connection connection;
+        connection.open(file, *password);
+        const auto replacement =
+            newPassword(kNewPasswordVariable, QStringLiteral("Новый пароль (пусто — снять шифрование): "), true);
+        if (!replacement)
+            return kExitFailure;
+        connection.changePassword(*replacement);
+        connection.close();
+        if (replacement->isEmpty())
+            printOut(QStringLiteral("Шифрование снято: «%1» теперь обычная база SQLite без пароля.").arg(file));
+        else
+            printOut(QStringLiteral("Пароль базы данных «%1» изменён.").arg(file));
+    } catch (const StoreError& e) {
+        printErr(QStringLiteral("Не удалось сменить пароль: %1").arg(e.message()));
+        return kExitFailure;
+    }
+    return kExitOk;
+}
+
+} // namespace velentor::tools
