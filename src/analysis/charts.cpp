@@ -1,0 +1,135 @@
+#include "charts.h"
+
+#include <QChart>
+#include <QChartView>
+#include <QDateTimeAxis>
+#include <QLegendMarker>
+#include <QLineSeries>
+#include <QValueAxis>
+
+#include <algorithm>
+#include <limits>
+
+namespace velentor::analysis {
+
+namespace {
+QDateTimeAxis* dateAxis(QChart* chart)
+{
+    const auto axes = chart->axes(Qt::Horizontal);
+    return axes.isEmpty() ? nullptr : qobject_cast<QDateTimeAxis*>(axes.first());
+}
+QValueAxis* valueAxis(QChart* chart)
+{
+    const auto axes = chart->axes(Qt::Vertical);
+    return axes.isEmpty() ? nullptr : qobject_cast<QValueAxis*>(axes.first());
+}
+} // namespace
+
+QChartView* makeDateChart(const QString& name, const QString& accessibleName, QWidget* parent)
+{
+    auto* chart = new QChart();
+    chart->setTitle(QStringLiteral("График...."));
+    QFont titleFont = chart->titleFont();
+    titleFont.setBold(true);
+    titleFont.setPointSizeF(18.89);
+    chart->setTitleFont(titleFont);
+    chart->legend()->setAlignment(Qt::AlignBottom);
+
+    auto* axisX = new QDateTimeAxis(chart);
+    axisX->setFormat(QStringLiteral("dd.MM.yyyy"));
+    axisX->setTitleText(QStringLiteral("Дата"));
+    axisX->setTickCount(6);
+    auto* axisY = new QValueAxis(chart);
+    axisY->setTitleText(QStringLiteral("Показатель"));
+    QFont axisFont = axisX->titleFont();
+    axisFont.setBold(true);
+    axisFont.setPointSizeF(15.31);
+    axisX->setTitleFont(axisFont);
+    axisY->setTitleFont(axisFont);
+    axisX->setTitleBrush(QColor(0x0B, 0x19, 0xCE));
+    axisY->setTitleBrush(QColor(0x12, 0x3F, 0xDD));
+    chart->addAxis(axisX, Qt::AlignBottom);
+    chart->addAxis(axisY, Qt::AlignLeft);
+
+    auto* view = new QChartView(chart, parent); // the view owns the chart
+    view->setObjectName(name);
+    view->setAccessibleName(accessibleName);
+    view->setRenderHint(QPainter::Antialiasing);
+    view->setRubberBand(QChartView::RectangleRubberBand);
+    return view;
+}
+
+QLineSeries* addLineSeries(QChartView* view, const QString& name, const QString& legendText, const QColor& color,
+                           bool inLegend)
+{
+    QChart* chart = view->chart();
+    auto* series = new QLineSeries(chart);
+    series->setObjectName(name);
+    series->setName(legendText);
+    QPen pen(color);
+    pen.setWidthF(4.65);
+    series->setPen(pen);
+    series->setPointsVisible(true);
+    series->setPointLabelsVisible(true);
+    series->setPointLabelsFormat(QStringLiteral("@yPoint"));
+    series->setPointLabelsColor(QColor(0xF9, 0x45, 0x45));
+    chart->addSeries(series);
+    if (auto* x = dateAxis(chart))
+        series->attachAxis(x);
+    if (auto* y = valueAxis(chart))
+        series->attachAxis(y);
+    const auto markers = chart->legend()->markers(series);
+    for (QLegendMarker* m : markers)
+        m->setVisible(inLegend);
+    return series;
+}
+
+void setChartTitle(QChartView* view, const QString& title)
+{
+    view->chart()->setTitle(title);
+}
+
+QString chartTitle(QChartView* view)
+{
+    return view->chart()->title();
+}
+
+void addPoint(QLineSeries* series, const QDateTime& x, double y)
+{
+    series->append(static_cast<qreal>(x.toMSecsSinceEpoch()), y);
+}
+
+void rescaleAxes(QChartView* view)
+{
+    QChart* chart = view->chart();
+    qreal minX = std::numeric_limits<qreal>::max(), maxX = std::numeric_limits<qreal>::lowest();
+    qreal minY = minX, maxY = maxX;
+    bool any = false;
+    for (QAbstractSeries* s : chart->series()) {
+        auto* line = qobject_cast<QXYSeries*>(s);
+        if (!line)
+            continue;
+        for (const QPointF& p : line->points()) {
+            any = true;
+            minX = std::min(minX, p.x());
+            maxX = std::max(maxX, p.x());
+            minY = std::min(minY, p.y());
+            maxY = std::max(maxY, p.y());
+        }
+    }
+    if (!any)
+        return;
+    const qreal day = 24.0 * 3600 * 1000;
+    if (maxX - minX < day) {
+        minX -= day;
+        maxX += day;
+    }
+    const qreal padY = std::max((maxY - minY) * 0.1, 0.5);
+    if (auto* x = dateAxis(chart))
+        x->setRange(QDateTime::fromMSecsSinceEpoch(static_cast<qint64>(minX)),
+                    QDateTime::fromMSecsSinceEpoch(static_cast<qint64>(maxX)));
+    if (auto* y = valueAxis(chart))
+        y->setRange(minY - padY, maxY + padY);
+}
+
+} // namespace velentor::analysis

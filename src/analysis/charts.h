@@ -1,0 +1,25 @@
+#pragma once
+
+#include <QColor>
+#include <QDateTime>
+#include <QString>
+
+class QChartView;
+class QLineSeries;
+class QWidget;
+
+namespace velentor::analysis {
+
+// A line chart with a date axis (dd.MM.yyyy) at the bottom and a value axis at the left, titled as the program's
+// charts are ("Дата", "Показатель").
+QChartView* makeDateChart(const QString& name, const QString& accessibleName, QWidget* parent);
+// Adds a line series bound to the chart's two axes; point labels show the values.
+QLineSeries* addLineSeries(QChartView* view, const QString& name, const QString& legendText, const QColor& color,
+                           bool inLegend);
+void setChartTitle(QChartView* view, const QString& title);
+QString chartTitle(QChartView* view);
+void addPoint(QLineSeries* series, const QDateTime& x, double y);
+// Fits both axes to the points of every series.
+void rescaleAxes(QChartView* view);
+
+} // namespace velentor::analysis

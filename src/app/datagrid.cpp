@@ -1,0 +1,95 @@
+#include "datagrid.h"
+
+#include "dialogservice.h"
+#include "guard.h"
+#include "store/storeerror.h"
+
+#include <QHeaderView>
+
+namespace velentor::app {
+
+DataGrid::DataGrid(store::Query& query, DialogService& dialogs, const QString& name, QWidget* parent)
+    : QTableView(parent), m_model(new QueryTableModel(query, this)), m_dialogs(dialogs)
+{
+    setObjectName(name);
+    setModel(m_model);
+    QFont f = font();
+    f.setPointSize(16);
+    setFont(f);
+    setSelectionBehavior(QAbstractItemView::SelectRows);
+    setSelectionMode(QAbstractItemView::SingleSelection);
+    setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed |
+                    QAbstractItemView::AnyKeyPressed);
+    setTabKeyNavigation(true);
+    setShowGrid(true);
+    setAlternatingRowColors(true);
+    horizontalHeader()->setSectionsMovable(true);
+    horizontalHeader()->setSectionsClickable(true);
+    horizontalHeader()->setSectionResizeMode(QHeaderView::Interactive);
+    verticalHeader()->setDefaultSectionSize(fontMetrics().height() + 8);
+    m_model->setFailureHandler([this](const QString& message) { m_dialogs.errorReport(message); });
+    connect(m_model, &QueryTableModel::editingDone, this, &DataGrid::editingDone);
+    connect(&query, &store::Query::currentRowChanged, this, &DataGrid::followQueryRow);
+    connect(m_model, &QAbstractItemModel::modelReset, this, [this] { followQueryRow(this->query().currentRow()); });
+    connect(selectionModel(), &QItemSelectionModel::currentRowChanged, this,
+            [this](const QModelIndex& current, const QModelIndex&) {
+                if (m_syncing || !current.isValid())
+                    return;
+                runGuarded(m_dialogs, [&] {
+                    store::Query& q = this->query();
+                    if (q.isOpen() && q.currentRow() != current.row())
+                        q.setRecNo(current.row() + 1);
+                });
+            });
+}
+
+void DataGrid::followQueryRow(int row)
+{
+    if (m_syncing)
+        return;
+    m_syncing = true;
+    if (row >= 0 && row < m_model->rowCount()) {
+        const int column = currentIndex().isValid() ? currentIndex().column() : 0;
+        const QModelIndex index = m_model->index(row, column);
+        selectionModel()->setCurrentIndex(index, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+        scrollTo(index);
+    } else {
+        selectionModel()->clearSelection();
+    }
+    m_syncing = false;
+}
+
+void DataGrid::checkColumn(int column) const
+{
+    if (column < 0 || column >= m_model->columnCount())
+        throw store::StoreError(QStringLiteral("%1: нет столбца с номером %2 (столбцов: %3).")
+                                    .arg(objectName())
+                                    .arg(column)
+                                    .arg(m_model->columnCount()));
+}
+
+void DataGrid::setColumnWidthChecked(int column, int width)
+{
+    checkColumn(column);
+    setColumnWidth(column, width);
+}
+
+void DataGrid::setColumnHiddenChecked(int column, bool hidden)
+{
+    checkColumn(column);
+    setColumnHidden(column, hidden);
+}
+
+void DataGrid::setColumnReadOnlyChecked(int column)
+{
+    checkColumn(column);
+    m_model->setReadOnlyColumn(column, true);
+}
+
+void DataGrid::widenAllColumns()
+{
+    for (int c = 0; c < m_model->columnCount(); ++c)
+        setColumnWidth(c, columnWidth(c) + 20);
+}
+
+} // namespace velentor::app

@@ -1,0 +1,99 @@
+#include "dialogservice.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QDialog>
+#include <QDialogButtonBox>
+#include <QFileDialog>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QVBoxLayout>
+
+namespace velentor::app {
+
+namespace {
+QString withLineBreaks(QString text)
+{
+    // Texts are written with "\r" for a line break.
+    text.replace(QLatin1String("\r\n"), QLatin1String("\n"));
+    text.replace(QLatin1Char('\r'), QLatin1Char('\n'));
+    return text;
+}
+} // namespace
+
+void QtDialogService::warning(const QString& text, const QString& detail)
+{
+    QMessageBox box(QMessageBox::Warning, QApplication::applicationDisplayName(), withLineBreaks(text),
+                    QMessageBox::Yes, m_parent);
+    if (!detail.isEmpty())
+        box.setDetailedText(detail);
+    box.exec();
+}
+
+void QtDialogService::information(const QString& text)
+{
+    QMessageBox box(QMessageBox::Information, QApplication::applicationDisplayName(), withLineBreaks(text),
+                    QMessageBox::Yes, m_parent);
+    box.exec();
+}
+
+void QtDialogService::plain(const QString& text)
+{
+    QMessageBox box(QMessageBox::NoIcon, QApplication::applicationDisplayName(), withLineBreaks(text), QMessageBox::Ok,
+                    m_parent);
+    box.exec();
+}
+
+void QtDialogService::errorReport(const QString& message)
+{
+    QMessageBox box(QMessageBox::Critical, QApplication::applicationDisplayName(), withLineBreaks(message),
+                    QMessageBox::Ok, m_parent);
+    box.exec();
+}
+
+bool QtDialogService::confirm(const QString& text)
+{
+    QMessageBox box(QMessageBox::Question, QApplication::applicationDisplayName(), withLineBreaks(text),
+                    QMessageBox::Yes | QMessageBox::No, m_parent);
+    box.setDefaultButton(QMessageBox::No);
+    return box.exec() == QMessageBox::Yes;
+}
+
+std::optional<QString> QtDialogService::saveFile(const SaveFileRequest& request)
+{
+    QFileDialog dialog(m_parent, request.title, request.folder, request.filter);
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.setFileMode(QFileDialog::AnyFile);
+    dialog.setOption(QFileDialog::DontConfirmOverwrite, true);
+    dialog.selectFile(request.fileName);
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        return std::nullopt;
+    return dialog.selectedFiles().constFirst();
+}
+
+std::optional<PasswordAnswer> QtDialogService::askPassword(const QString& prompt, bool offerRemember)
+{
+    QDialog dialog(m_parent);
+    dialog.setWindowTitle(QApplication::applicationDisplayName());
+    auto* layout = new QVBoxLayout(&dialog);
+    auto* label = new QLabel(prompt, &dialog);
+    auto* edit = new QLineEdit(&dialog);
+    edit->setEchoMode(QLineEdit::Password);
+    edit->setAccessibleName(QStringLiteral("Пароль базы данных"));
+    label->setBuddy(edit);
+    auto* remember = new QCheckBox(QStringLiteral("Запомнить пароль в хранилище паролей системы"), &dialog);
+    remember->setVisible(offerRemember);
+    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &dialog);
+    QObject::connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
+    QObject::connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
+    layout->addWidget(label);
+    layout->addWidget(edit);
+    layout->addWidget(remember);
+    layout->addWidget(buttons);
+    if (dialog.exec() != QDialog::Accepted)
+        return std::nullopt;
+    return PasswordAnswer{edit->text(), offerRemember && remember->isChecked()};
+}
+
+} // namespace velentor::app

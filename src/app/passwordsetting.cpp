@@ -1,0 +1,86 @@
+#include "passwordsetting.h"
+
+#include <QEventLoop>
+#include <QtGlobal>
+
+#ifdef VELENTOR_HAVE_KEYCHAIN
+#include <qt6keychain/keychain.h>
+#endif
+
+namespace velentor::app {
+
+namespace {
+const QString kService = QStringLiteral("Velentor");
+const QString kKey = QStringLiteral("DatabasePassword");
+
+bool keyringWanted()
+{
+    // Tests and headless runs keep the keyring out of the way.
+    return qEnvironmentVariableIsEmpty("VELENTOR_NO_KEYRING") && !qEnvironmentVariableIsEmpty("DBUS_SESSION_BUS_ADDRESS");
+}
+} // namespace
+
+std::optional<QString> PasswordSetting::read()
+{
+    m_fromKeyring = false;
+    if (qEnvironmentVariableIsSet("VELENTOR_DB_PASSWORD"))
+        return qEnvironmentVariable("VELENTOR_DB_PASSWORD");
+#ifdef VELENTOR_HAVE_KEYCHAIN
+    if (keyringWanted()) {
+        QKeychain::ReadPasswordJob job(kService);
+        job.setAutoDelete(false);
+        job.setKey(kKey);
+        QEventLoop loop;
+        QObject::connect(&job, &QKeychain::Job::finished, &loop, &QEventLoop::quit);
+        job.start();
+        loop.exec(QEventLoop::ExcludeUserInputEvents);
+        if (job.error() == QKeychain::NoError) {
+            m_fromKeyring = true;
+            return job.textData();
+        }
+    }
+#endif
+    return std::nullopt;
+}
+
+bool PasswordSetting::canRemember() const
+{
+#ifdef VELENTOR_HAVE_KEYCHAIN
+    return keyringWanted();
+#else
+    return false;
+#endif
+}
+
+void PasswordSetting::remember([[maybe_unused]] const QString& password)
+{
+#ifdef VELENTOR_HAVE_KEYCHAIN
+    if (!keyringWanted())
+        return;
+    QKeychain::WritePasswordJob job(kService);
+    job.setAutoDelete(false);
+    job.setKey(kKey);
+    job.setTextData(password);
+    QEventLoop loop;
+    QObject::connect(&job, &QKeychain::Job::finished, &loop, &QEventLoop::quit);
+    job.start();
+    loop.exec(QEventLoop::ExcludeUserInputEvents);
+#endif
+}
+
+void PasswordSetting::forget()
+{
+#ifdef VELENTOR_HAVE_KEYCHAIN
+    if (!keyringWanted())
+        return;
+    QKeychain::DeletePasswordJob job(kService);
+    job.setAutoDelete(false);
+    job.setKey(kKey);
+    QEventLoop loop;
+    QObject::connect(&job, &QKeychain::Job::finished, &loop, &QEventLoop::quit);
+    job.start();
+    loop.exec(QEventLoop::ExcludeUserInputEvents);
+#endif
+}
+
+} // namespace velentor::app

@@ -1,0 +1,93 @@
+#include "querymodel.h"
+
+#include "store/storeerror.h"
+
+namespace velentor::app {
+
+QueryTableModel::QueryTableModel(store::Query& query, QObject* parent) : QAbstractTableModel(parent), m_query(query)
+{
+    connect(&m_query, &store::Query::resetBegin, this, [this] { beginResetModel(); });
+    connect(&m_query, &store::Query::resetEnd, this, [this] {
+        m_readOnly.clear();
+        endResetModel();
+    });
+    connect(&m_query, &store::Query::rowInsertBegin, this, [this](int row) { beginInsertRows({}, row, row); });
+    connect(&m_query, &store::Query::rowInsertEnd, this, [this] { endInsertRows(); });
+    connect(&m_query, &store::Query::rowRemoveBegin, this, [this](int row) { beginRemoveRows({}, row, row); });
+    connect(&m_query, &store::Query::rowRemoveEnd, this, [this] { endRemoveRows(); });
+    connect(&m_query, &store::Query::rowChanged, this, [this](int row) {
+        if (row >= 0 && row < rowCount())
+            emit dataChanged(index(row, 0), index(row, columnCount() - 1));
+    });
+}
+
+void QueryTableModel::setReadOnlyColumn(int column, bool readOnly)
+{
+    if (readOnly)
+        m_readOnly.insert(column);
+    else
+        m_readOnly.remove(column);
+}
+
+int QueryTableModel::rowCount(const QModelIndex& parent) const
+{
+    if (parent.isValid() || !m_query.isOpen())
+        return 0;
+    return m_query.recordCount();
+}
+
+int QueryTableModel::columnCount(const QModelIndex& parent) const
+{
+    if (parent.isValid() || !m_query.isOpen())
+        return 0;
+    return m_query.fieldCount();
+}
+
+QVariant QueryTableModel::data(const QModelIndex& index, int role) const
+{
+    if (!index.isValid() || !m_query.isOpen())
+        return {};
+    if (role == Qt::DisplayRole || role == Qt::EditRole)
+        return m_query.cellText(index.row(), index.column());
+    return {};
+}
+
+bool QueryTableModel::setData(const QModelIndex& index, const QVariant& value, int role)
+{
+    if (role != Qt::EditRole || !index.isValid())
+        return false;
+    const QString text = value.toString();
+    try {
+        if (m_query.cellText(index.row(), index.column()) == text && m_query.state() == store::Query::State::Browse)
+            return true; // nothing changed: no edit, no post
+        if (m_query.currentRow() != index.row())
+            m_query.setRecNo(index.row() + 1);
+        m_query.field(index.column()).setAsString(text);
+    } catch (const store::StoreError& e) {
+        if (m_onFailure)
+            m_onFailure(e.message());
+        return false;
+    }
+    emit dataChanged(index, index);
+    emit editingDone(index.row(), index.column());
+    return true;
+}
+
+Qt::ItemFlags QueryTableModel::flags(const QModelIndex& index) const
+{
+    Qt::ItemFlags f = QAbstractTableModel::flags(index);
+    if (index.isValid() && m_query.isOpen() && m_query.isUpdatable() && !m_readOnly.contains(index.column()))
+        f |= Qt::ItemIsEditable;
+    return f;
+}
+
+QVariant QueryTableModel::headerData(int section, Qt::Orientation orientation, int role) const
+{
+    if (role != Qt::DisplayRole || !m_query.isOpen())
+        return QAbstractTableModel::headerData(section, orientation, role);
+    if (orientation == Qt::Horizontal)
+        return section < m_query.fieldCount() ? m_query.fieldName(section) : QVariant();
+    return section + 1;
+}
+
+} // namespace velentor::app

@@ -1,0 +1,42 @@
+#pragma once
+
+#include "store/query.h"
+
+#include <QAbstractTableModel>
+#include <QSet>
+
+#include <functional>
+
+namespace velentor::app {
+
+// A live table model over a query: one column per field, rows as the query holds them. Cell edits go into the
+// query's edit buffer; failures are handed to the failure callback (a model cannot throw into Qt).
+class QueryTableModel : public QAbstractTableModel
+{
+    Q_OBJECT
+public:
+    explicit QueryTableModel(store::Query& query, QObject* parent = nullptr);
+
+    store::Query& query() const { return m_query; }
+    void setFailureHandler(std::function<void(const QString&)> handler) { m_onFailure = std::move(handler); }
+    void setReadOnlyColumn(int column, bool readOnly);
+    bool isReadOnlyColumn(int column) const { return m_readOnly.contains(column); }
+
+    int rowCount(const QModelIndex& parent = {}) const override;
+    int columnCount(const QModelIndex& parent = {}) const override;
+    QVariant data(const QModelIndex& index, int role) const override;
+    bool setData(const QModelIndex& index, const QVariant& value, int role) override;
+    Qt::ItemFlags flags(const QModelIndex& index) const override;
+    QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
+
+signals:
+    // An accepted cell edit has been written into the current row's field.
+    void editingDone(int row, int column);
+
+private:
+    store::Query& m_query;
+    QSet<int> m_readOnly;
+    std::function<void(const QString&)> m_onFailure;
+};
+
+} // namespace velentor::app
