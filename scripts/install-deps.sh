@@ -7,7 +7,7 @@ packages=(
   qt6-base-dev qt6-charts-dev qt6-translations-l10n qtkeychain-qt6-dev libgl-dev
   libsqlcipher-dev sqlcipher sqlite3
   libxlsxwriter-dev
-  libgtest-dev
+  libgtest-dev zlib1g-dev
   xvfb xauth fonts-dejavu-core
 )
 

@@ -1,0 +1,80 @@
+#include "windowfixture.h"
+
+#include "app/datagrid.h"
+#include "store/query.h"
+
+#include <QComboBox>
+#include <QHeaderView>
+#include <QLabel>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTabWidget>
+
+using velentor::testing::WindowFixture;
+
+namespace {
+
+class Connecting : public WindowFixture
+{
+};
+
+TEST_F(Connecting, StartsClosedWithAnEmptyMenuBar)
+{
+    auto& w = startWindow();
+    EXPECT_FALSE(w.isOpenState());
+    EXPECT_TRUE(w.Подключится->isVisible());
+    EXPECT_TRUE(w.ImageЗаставка->isVisible());
+    EXPECT_TRUE(w.Название->isVisible());
+    EXPECT_FALSE(w.Закладки_Главные->isVisible());
+    EXPECT_FALSE(w.MemoНапоминания->isVisible());
+    for (QAction* a : w.menuBar()->actions())
+        EXPECT_FALSE(a->isVisible()) << a->text().toStdString();
+    EXPECT_EQ(w.DateTimePickerОАМ_по->date(), QDate(2025, 9, 15));
+    EXPECT_EQ(w.DateTimePickerБАК_по->date(), clockNow.date());
+    EXPECT_EQ(w.startMoment, clockNow);
+}
+
+TEST_F(Connecting, MissingFileWarnsWithTheDataFolderAndStaysClosed)
+{
+    auto& w = connectWindow();
+    ASSERT_EQ(dialogs.boxes.size(), 1);
+    EXPECT_EQ(dialogs.boxes[0].kind, "warning");
+    EXPECT_EQ(dialogs.boxes[0].text, QStringLiteral("Не найден файл базы:\r") + dataFolder() +
+                                         QStringLiteral("/DB_Velentor.mdb.\rЕсли Вы его сохраняли в папку Копия файла "
+                                                        "БД\rможете взять от туда и поместить рядом с файлом exe."));
+    EXPECT_FALSE(w.isOpenState());
+    EXPECT_FALSE(w.Query_БАК->isOpen());
+}
+
+TEST_F(Connecting, EmptyDatabaseOpensWithZeroCountsAndIndicatorPickers)
+{
+    createDatabase();
+    auto& w = connectWindow();
+    EXPECT_EQ(dialogs.texts(), QStringList{QStringLiteral("Соединение установлено.")});
+    EXPECT_TRUE(w.isOpenState());
+    for (QLabel* l : {w.ВсегоЗапБАК, w.ВсегоЗапОАК, w.ВсегоЗапОАМ, w.ВсегоЗапДен})
+        EXPECT_EQ(l->text(), QStringLiteral("Всего записей: 0"));
+    EXPECT_EQ(w.ComboBoxИмя_БАК->count(), 0);
+    EXPECT_EQ(w.ComboBoxАнализ_БАК->count(), w.Query_БАК->fieldCount() - 4);
+    EXPECT_EQ(w.ComboBoxАнализ_БАК->currentIndex(), -1);
+    EXPECT_TRUE(w.DBGТаблицаБАК->isColumnHidden(0));
+    EXPECT_EQ(w.DBGТаблицаБАК->columnWidth(1), 100);
+    EXPECT_EQ(w.DBGТаблицаБАК->columnWidth(87), 260);
+    EXPECT_EQ(w.ТаблицаДен->columnWidth(6), 310);
+}
+
+TEST_F(Connecting, WrongPasswordSaysSoAndStaysClosed)
+{
+    createDatabase();
+    password = velentor::testing::FixedPassword(QStringLiteral("wrong"));
+    auto& w = connectWindow();
+    ASSERT_EQ(dialogs.boxes.size(), 1);
+    EXPECT_EQ(dialogs.boxes[0].text, QStringLiteral("Не удалось подключится."));
+    EXPECT_FALSE(dialogs.boxes[0].detail.isEmpty());
+    EXPECT_FALSE(w.isOpenState());
+    EXPECT_TRUE(w.Подключится->isVisible());
+}
+
+} // namespace

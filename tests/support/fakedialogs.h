@@ -1,0 +1,68 @@
+#pragma once
+
+#include "app/dialogservice.h"
+
+#include <QList>
+#include <QString>
+
+#include <deque>
+#include <optional>
+
+namespace velentor::testing {
+
+// Records every box and dialog the program shows and answers from a script.
+class FakeDialogs : public app::DialogService
+{
+public:
+    struct Box
+    {
+        QString kind; // "warning", "information", "plain", "error", "confirm", "save", "password"
+        QString text;
+        QString detail;
+    };
+
+    void warning(const QString& text, const QString& detail = {}) override { boxes.push_back({"warning", text, detail}); }
+    void information(const QString& text) override { boxes.push_back({"information", text, {}}); }
+    void plain(const QString& text) override { boxes.push_back({"plain", text, {}}); }
+    void errorReport(const QString& message) override { boxes.push_back({"error", message, {}}); }
+    bool confirm(const QString& text) override
+    {
+        boxes.push_back({"confirm", text, {}});
+        return confirmAnswer;
+    }
+    std::optional<QString> saveFile(const app::SaveFileRequest& request) override
+    {
+        boxes.push_back({"save", request.title, request.fileName});
+        lastSaveRequest = request;
+        if (saveAnswers.empty())
+            return std::nullopt;
+        auto answer = saveAnswers.front();
+        saveAnswers.pop_front();
+        return answer;
+    }
+    std::optional<app::PasswordAnswer> askPassword(const QString& prompt, bool) override
+    {
+        boxes.push_back({"password", prompt, {}});
+        if (!passwordAnswer)
+            return std::nullopt;
+        return app::PasswordAnswer{*passwordAnswer, false};
+    }
+
+    QStringList texts(const QString& kind = {}) const
+    {
+        QStringList out;
+        for (const Box& b : boxes)
+            if (kind.isEmpty() || b.kind == kind)
+                out << b.text;
+        return out;
+    }
+    void clear() { boxes.clear(); }
+
+    QList<Box> boxes;
+    bool confirmAnswer = true;
+    std::deque<std::optional<QString>> saveAnswers; // nullopt: the user cancels
+    std::optional<app::SaveFileRequest> lastSaveRequest;
+    std::optional<QString> passwordAnswer;
+};
+
+} // namespace velentor::testing
