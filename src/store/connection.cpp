@@ -15,15 +15,19 @@ namespace velentor::store {
 namespace {
 
 // LIKE as the users expect it: '%' and '_' wildcards, letter case ignored for every alphabet (SQLite's own
-// LIKE folds only ASCII).
-bool likeMatch(const QString& pattern, const QString& text)
+// LIKE folds only ASCII). With an ESCAPE character, the character after it is taken literally.
+bool likeMatch(const QString& pattern, const QString& text, QChar escape)
 {
     qsizetype p = 0, t = 0, starP = -1, starT = 0;
     while (t < text.size()) {
-        if (p < pattern.size() && pattern[p] == QLatin1Char('%')) {
+        const bool escaped = !escape.isNull() && p + 1 < pattern.size() && pattern[p] == escape;
+        if (!escaped && p < pattern.size() && pattern[p] == QLatin1Char('%')) {
             starP = p++;
             starT = t;
-        } else if (p < pattern.size() && (pattern[p] == QLatin1Char('_') || pattern[p] == text[t])) {
+        } else if (escaped && pattern[p + 1] == text[t]) {
+            p += 2;
+            ++t;
+        } else if (!escaped && p < pattern.size() && (pattern[p] == QLatin1Char('_') || pattern[p] == text[t])) {
             ++p;
             ++t;
         } else if (starP >= 0) {
@@ -50,13 +54,23 @@ void likeFunction(sqlite3_context* context, int argc, sqlite3_value** argv)
     // like(pattern, value) is what "value LIKE pattern" calls.
     const QString pattern = text(argv[0]).toCaseFolded();
     const QString value = text(argv[1]).toCaseFolded();
-    sqlite3_result_int(context, likeMatch(pattern, value) ? 1 : 0);
+    QChar escape;
+    if (argc == 3 && sqlite3_value_type(argv[2]) != SQLITE_NULL) {
+        const QString e = text(argv[2]);
+        if (e.size() != 1) {
+            sqlite3_result_error(context, "ESCAPE expression must be a single character", -1);
+            return;
+        }
+        escape = e.at(0).toCaseFolded();
+    }
+    sqlite3_result_int(context, likeMatch(pattern, value, escape) ? 1 : 0);
 }
 
 QString readableEngineMessage(int code, const QString& engineMessage)
 {
     if (code == SQLITE_NOTADB)
-        return QStringLiteral("Неверный пароль базы данных, или файл не является базой данных (%1).").arg(engineMessage);
+        return QStringLiteral("Неверный пароль базы данных, или файл не является базой данных (%1).")
+            .arg(engineMessage);
     if (code == SQLITE_CANTOPEN)
         return QStringLiteral("Не удалось открыть файл базы данных (%1).").arg(engineMessage);
     return engineMessage;

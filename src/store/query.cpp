@@ -8,6 +8,7 @@
 
 #include <QRegularExpression>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -26,7 +27,8 @@ bool isNullVariant(const QVariant& v)
 QString singleTableOf(const QString& sql, QString* selectList, QString* rest)
 {
     static const QRegularExpression re(
-        QStringLiteral(R"(^\s*SELECT\s+(.+?)\s+FROM\s+("(?:[^"]|"")+"|\[[^\]]+\]|[\w]+)\s*((?:WHERE|ORDER)\b.*)?;?\s*$)"),
+        QStringLiteral(
+            R"(^\s*SELECT\s+(.+?)\s+FROM\s+("(?:[^"]|"")+"|\[[^\]]+\]|[\w]+)\s*((?:WHERE|ORDER)\b.*)?;?\s*$)"),
         QRegularExpression::CaseInsensitiveOption | QRegularExpression::DotMatchesEverythingOption |
             QRegularExpression::UseUnicodePropertiesOption);
     const auto m = re.match(sql);
@@ -49,6 +51,53 @@ QString singleTableOf(const QString& sql, QString* selectList, QString* rest)
     *selectList = list;
     *rest = tail;
     return table;
+}
+
+// The items of a select list, split at the commas outside quotes and parentheses.
+QStringList selectItems(const QString& list)
+{
+    QStringList items;
+    QString current;
+    int depth = 0;
+    QChar quote;
+    for (const QChar c : list) {
+        if (!quote.isNull()) {
+            if (c == quote)
+                quote = QChar();
+        } else if (c == QLatin1Char('"') || c == QLatin1Char('\'') || c == QLatin1Char('[')) {
+            quote = c == QLatin1Char('[') ? QLatin1Char(']') : c;
+        } else if (c == QLatin1Char('(')) {
+            ++depth;
+        } else if (c == QLatin1Char(')')) {
+            --depth;
+        } else if (c == QLatin1Char(',') && depth == 0) {
+            items << current.trimmed();
+            current.clear();
+            continue;
+        }
+        current += c;
+    }
+    items << current.trimmed();
+    return items;
+}
+
+// SQLite reads a double-quoted name that matches no column as a text literal, which would show the name itself in
+// every row; a quoted name in the select list must therefore be one of the table's columns.
+void requireQuotedColumnsExist(const QString& queryName, const QString& table, const QString& selectList,
+                               const QList<ColumnInfo>& columns)
+{
+    static const QRegularExpression quoted(QStringLiteral(R"re(^"((?:[^"]|"")+)"$)re"));
+    for (const QString& item : selectItems(selectList)) {
+        const auto m = quoted.match(item);
+        if (!m.hasMatch())
+            continue;
+        const QString name = m.captured(1).replace(QLatin1String("\"\""), QLatin1String("\""));
+        const bool known = std::any_of(columns.begin(), columns.end(), [&name](const ColumnInfo& c) {
+            return c.name.compare(name, Qt::CaseInsensitive) == 0;
+        });
+        if (!known)
+            throw StoreError(QStringLiteral("%1: в таблице «%2» нет поля «%3».").arg(queryName, table, name));
+    }
 }
 
 } // namespace
@@ -277,10 +326,12 @@ void Query::open()
     QString selectList, rest;
     QString table = singleTableOf(text, &selectList, &rest);
     QList<ColumnInfo> tableColumns;
-    if (!table.isEmpty() && m_connection.hasTable(table))
+    if (!table.isEmpty() && m_connection.hasTable(table)) {
         tableColumns = m_connection.columns(table);
-    else
+        requireQuotedColumnsExist(objectName(), table, selectList, tableColumns);
+    } else {
         table.clear();
+    }
     const QString effective =
         table.isEmpty() ? text
                         : QStringLiteral("SELECT _rowid_, %1 FROM %2 %3").arg(selectList, quoteIdentifier(table), rest);
@@ -425,10 +476,8 @@ void Query::setRecNo(int n)
 {
     requireOpen();
     if (n < 1 || n > static_cast<int>(m_rowids.size()))
-        throw StoreError(QStringLiteral("%1: нет строки %2 (строк в наборе: %3).")
-                             .arg(objectName())
-                             .arg(n)
-                             .arg(m_rowids.size()));
+        throw StoreError(
+            QStringLiteral("%1: нет строки %2 (строк в наборе: %3).").arg(objectName()).arg(n).arg(m_rowids.size()));
     moveTo(n - 1);
 }
 
@@ -695,12 +744,11 @@ void Query::post()
                     m_columns[f].set(row, m_buffer[f]);
         }
     } else {
-        const QString text =
-            columns.isEmpty()
-                ? QStringLiteral("INSERT INTO %1 DEFAULT VALUES").arg(quoteIdentifier(m_table))
-                : QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
-                      .arg(quoteIdentifier(m_table), columns.join(QLatin1Char(',')),
-                           QStringList(columns.size(), QStringLiteral("?")).join(QLatin1Char(',')));
+        const QString text = columns.isEmpty()
+                                 ? QStringLiteral("INSERT INTO %1 DEFAULT VALUES").arg(quoteIdentifier(m_table))
+                                 : QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
+                                       .arg(quoteIdentifier(m_table), columns.join(QLatin1Char(',')),
+                                            QStringList(columns.size(), QStringLiteral("?")).join(QLatin1Char(',')));
         Statement& st = cachedStatement(text);
         int i = 1;
         for (const QVariant& v : values)
