@@ -1,0 +1,158 @@
+#include "windowfixture.h"
+
+#include "store/statement.h"
+
+#include <QTest>
+
+using velentor::testing::WindowFixture;
+namespace store = velentor::store;
+
+namespace {
+
+class Grids : public WindowFixture
+{
+protected:
+    void addAnalysisRow(const QString& table, const QString& name, double date, const QString& sex,
+                        const QString& indicator, const QVariant& value)
+    {
+        store::Statement st(db(), QStringLiteral("INSERT INTO %1 (Имя, Дата, Пол, %2) VALUES (?, ?, ?, ?)")
+                                      .arg(store::quoteIdentifier(table), store::quoteIdentifier(indicator)));
+        st.bind(1, name);
+        st.bind(2, date);
+        st.bind(3, sex);
+        st.bind(4, value);
+        st.step();
+    }
+    QString firstIndicator(const QString& table) { return store::standardschema::indicators(table).constFirst(); }
+
+    double storedValue(const QString& table, const QString& column, qint64 key)
+    {
+        auto c = reopen();
+        store::Statement st(*c, QStringLiteral("SELECT %1 FROM %2 WHERE Код = ?")
+                                    .arg(store::quoteIdentifier(column), store::quoteIdentifier(table)));
+        st.bind(1, key);
+        EXPECT_TRUE(st.step());
+        return st.columnDouble(0);
+    }
+
+    // Types text into a cell's editor and ends the edit with the given key.
+    void editCell(velentor::app::DataGrid* grid, int row, int column, const QString& text, int endKey)
+    {
+        const QModelIndex index = grid->model()->index(row, column);
+        grid->setCurrentIndex(index);
+        grid->edit(index);
+        auto* editor = grid->findChild<QLineEdit*>();
+        ASSERT_NE(editor, nullptr);
+        editor->selectAll();
+        QTest::keyClicks(editor, text);
+        QTest::keyClick(editor, static_cast<Qt::Key>(endKey));
+        QCoreApplication::processEvents();
+    }
+};
+
+TEST_F(Grids, PersonPickerListsEachNameOnceWithTheEmptyName)
+{
+    createDatabase();
+    const QString ind = firstIndicator(QStringLiteral("Таб_ОАК"));
+    addAnalysisRow(QStringLiteral("Таб_ОАК"), QStringLiteral("Анна"), serial(2024, 1, 1), QStringLiteral("ж"), ind, 1.0);
+    addAnalysisRow(QStringLiteral("Таб_ОАК"), QStringLiteral("Анна"), serial(2024, 2, 1), QStringLiteral("ж"), ind, 2.0);
+    addAnalysisRow(QStringLiteral("Таб_ОАК"), QString(), serial(2024, 3, 1), QStringLiteral("м"), ind, 3.0);
+    auto& w = connectWindow();
+    EXPECT_EQ(w.ComboBoxИмя_БАК->count(), 0);
+    QStringList names;
+    for (int i = 0; i < w.ComboBoxИмя_ОАК->count(); ++i)
+        names << w.ComboBoxИмя_ОАК->itemText(i);
+    names.sort();
+    EXPECT_EQ(names, (QStringList{QString(), QStringLiteral("Анна")}));
+    EXPECT_EQ(w.ВсегоЗапОАК->text(), QStringLiteral("Всего записей: 3"));
+}
+
+TEST_F(Grids, AnAcceptedCellEditIsOnDiskAtOnceAndEscapeWritesNothing)
+{
+    createDatabase();
+    const QString ind = firstIndicator(QStringLiteral("Таб_ОАК"));
+    addAnalysisRow(QStringLiteral("Таб_ОАК"), QStringLiteral("Анна"), serial(2024, 1, 1), QStringLiteral("ж"), ind, 1.5);
+    auto& w = connectWindow();
+    w.Закладки_Главные->setCurrentIndex(0);
+    editCell(w.DBGТаблицаОАК, 0, 4, QStringLiteral("7,25"), Qt::Key_Return);
+    EXPECT_DOUBLE_EQ(storedValue(QStringLiteral("Таб_ОАК"), ind, 1), 7.25);
+    EXPECT_EQ(w.Query_ОАК->state(), store::Query::State::Browse);
+
+    editCell(w.DBGТаблицаОАК, 0, 4, QStringLiteral("99"), Qt::Key_Escape);
+    EXPECT_DOUBLE_EQ(storedValue(QStringLiteral("Таб_ОАК"), ind, 1), 7.25);
+    EXPECT_TRUE(dialogs.texts(QStringLiteral("error")).isEmpty());
+}
+
+TEST_F(Grids, TheDateColumnIsReadOnlyAndTheKeyHidden)
+{
+    createDatabase();
+    auto& w = connectWindow();
+    for (auto* grid : {w.DBGТаблицаБАК, w.DBGТаблицаОАК, w.DBGТаблицаОАМ, w.ТаблицаДен}) {
+        EXPECT_TRUE(grid->queryModel()->isReadOnlyColumn(2)) << grid->objectName().toStdString();
+        EXPECT_TRUE(grid->isColumnHidden(0));
+    }
+    EXPECT_FALSE(w.ТабЛек->queryModel()->isReadOnlyColumn(2));
+    EXPECT_EQ(w.ТабЛек->columnWidth(2), 800);
+    EXPECT_EQ(w.Табл_Напоминаний->columnWidth(4), 960);
+    EXPECT_EQ(w.ТаблРефЗначБАК->columnWidth(55), 100);
+}
+
+TEST_F(Grids, DateIntoRowStartsARowOnAnEmptyTableAndUsesTheToDate)
+{
+    createDatabase();
+    auto& w = connectWindow();
+    w.DateTimePickerОАК_по->setDate(QDate(2024, 5, 6));
+    w.ВыбДатВТаблОАК->click();
+    EXPECT_TRUE(dialogs.texts(QStringLiteral("error")).isEmpty());
+    auto c = reopen();
+    store::Statement st(*c, QStringLiteral("SELECT Дата, Имя FROM Таб_ОАК"));
+    ASSERT_TRUE(st.step());
+    EXPECT_DOUBLE_EQ(st.columnDouble(0), serial(2024, 5, 6));
+    EXPECT_EQ(st.columnType(1), 5 /* SQLITE_NULL */);
+    EXPECT_FALSE(st.step());
+
+    // Untouched, the ОАМ button writes its fixed start date.
+    w.ВыбДатВТаблОАМ->click();
+    store::Statement oam(*c, QStringLiteral("SELECT Дата FROM Таб_ОАМ"));
+    ASSERT_TRUE(oam.step());
+    EXPECT_DOUBLE_EQ(oam.columnDouble(0), serial(2025, 9, 15));
+}
+
+TEST_F(Grids, WideningAddsTwentyAndALayoutRunRestores)
+{
+    createDatabase();
+    auto& w = connectWindow();
+    for (int i = 0; i < 3; ++i)
+        w.РасширПолеТаблБАК->click();
+    EXPECT_EQ(w.DBGТаблицаБАК->columnWidth(1), 160);
+    // A single click on the БАК reference button does nothing; the ОАМ one widens.
+    const int before = w.ТаблРефЗначБАК->columnWidth(1);
+    w.РасширПолеТаблРефБАК->click();
+    EXPECT_EQ(w.ТаблРефЗначБАК->columnWidth(1), before);
+    QTest::mouseDClick(w.РасширПолеТаблРефБАК, Qt::LeftButton);
+    EXPECT_EQ(w.ТаблРефЗначБАК->columnWidth(1), before + 20);
+    w.РасширПолеТаблРефОАМ->click();
+    EXPECT_EQ(w.ТаблРефЗначОАМ->columnWidth(1), 120);
+    w.УпорядочиваниеТаблиц();
+    EXPECT_EQ(w.DBGТаблицаБАК->columnWidth(1), 100);
+}
+
+TEST_F(Grids, ATableWithTooFewColumnsFailsTheLayoutButTheWindowOpens)
+{
+    auto& c = createDatabase();
+    c.exec(QStringLiteral("DROP TABLE Таб_ОАК"));
+    c.exec(QStringLiteral("CREATE TABLE Таб_ОАК (Код INTEGER PRIMARY KEY AUTOINCREMENT, Имя TEXT, Дата DATETIME, "
+                          "Пол TEXT, Эритроциты REAL)"));
+    c.exec(QStringLiteral("INSERT INTO Таб_ОАК (Имя, Дата, Пол) VALUES ('Иван', 45000, 'м')"));
+    auto& w = connectWindow();
+    ASSERT_FALSE(dialogs.boxes.isEmpty());
+    EXPECT_EQ(dialogs.boxes[0].kind, QStringLiteral("warning"));
+    EXPECT_EQ(dialogs.boxes[0].text, QStringLiteral("Не удалось подключится."));
+    EXPECT_TRUE(w.isOpenState());
+    EXPECT_EQ(w.ComboBoxИмя_ОАК->count(), 1);     // person pickers were filled
+    EXPECT_EQ(w.ComboBoxАнализ_БАК->count(), 0);  // indicator pickers come after the layout
+    EXPECT_TRUE(w.DBGТаблицаБАК->isColumnHidden(0)); // the grid before the failing one keeps its layout
+    EXPECT_FALSE(w.ТабЛек->isColumnHidden(0));      // the grids after it get none
+}
+
+} // namespace
