@@ -137,8 +137,9 @@ int commandCheck(const QString& file)
         } else {
             ++problems;
             printOut(QStringLiteral("  Целостность файла: НАРУШЕНА"));
-            for (const QString& line : integrity)
-                printOut(QStringLiteral("    ") + line);
+            for (const QString& entry : integrity)
+                for (const QString& line : entry.split(QLatin1Char('\n'), Qt::SkipEmptyParts))
+                    printOut(QStringLiteral("    ") + line);
         }
 
         for (const store::schema::TableSpec& table : store::schema::tables()) {
