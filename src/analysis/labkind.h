@@ -55,6 +55,8 @@ struct LabKind
     QLineEdit* minBox = nullptr;
     QAction* pictureItem = nullptr;
     QAction* exportItem = nullptr;
+    // Where the find button's walk stands once it has moved past the last item (the picker then shows nothing).
+    int searchIndexPastEnd = -1;
 };
 
 // The densitometry kind: a filter of the same shape, without sex, reference values or search.

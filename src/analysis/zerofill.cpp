@@ -1,0 +1,99 @@
+// Zero-fill: 0 into every empty indicator cell of the rows a query holds.
+#include "analysisviews.h"
+
+#include "store/connection.h"
+#include "store/query.h"
+#include "store/schema.h"
+
+#include <QCoreApplication>
+#include <QLabel>
+
+#include <vector>
+
+namespace velentor::analysis {
+
+namespace {
+
+// Shown centred over the window while the fill runs; hidden again however the fill ends.
+class WaitText
+{
+public:
+    explicit WaitText(QLabel& label) : m_label(label)
+    {
+        if (QWidget* parent = m_label.parentWidget())
+            m_label.move((parent->width() - m_label.width()) / 2, (parent->height() - m_label.height()) / 2);
+        m_label.show();
+        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+        m_label.raise();
+    }
+    ~WaitText()
+    {
+        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+        m_label.hide();
+        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    }
+    WaitText(const WaitText&) = delete;
+    WaitText& operator=(const WaitText&) = delete;
+
+private:
+    QLabel& m_label;
+};
+
+void writeZeros(store::Query& query, const std::vector<int>& fields)
+{
+    query.edit();
+    for (const int i : fields)
+        query.field(i).setAsFloat(0.0);
+    query.post();
+}
+
+// Fills one row with a single post. Should the row be refused, its cells are written one by one, so that the cells
+// before the refused one are written exactly as a cell-by-cell fill would have left them.
+void fillRow(store::Query& query, const std::vector<int>& fields)
+{
+    try {
+        writeZeros(query, fields);
+        return;
+    } catch (...) {
+        query.cancel();
+    }
+    for (const int i : fields) {
+        try {
+            writeZeros(query, {i});
+        } catch (...) {
+            query.cancel();
+            throw;
+        }
+    }
+}
+
+} // namespace
+
+void zeroFill(QLabel& waitText, store::Query& query)
+{
+    const WaitText wait(waitText);
+    const int n = query.recordCount();
+    // One transaction for the whole fill: a single commit instead of one per row. On a failure what was written
+    // before it is committed all the same; a crash mid-way leaves the file as it was before the fill.
+    store::Transaction transaction(query.connection());
+    try {
+        std::vector<int> empty;
+        for (int r = 1; r <= n; ++r) {
+            query.setRecNo(r);
+            const int fieldCount = query.fieldCount();
+            empty.clear();
+            for (int i = store::schema::kFirstIndicatorColumn; i < fieldCount; ++i)
+                if (query.field(i).asString().isEmpty())
+                    empty.push_back(i);
+            if (!empty.empty())
+                fillRow(query, empty);
+        }
+    } catch (...) {
+        if (query.connection().inTransaction())
+            transaction.commit();
+        throw;
+    }
+    transaction.commit();
+}
+
+} // namespace velentor::analysis
