@@ -14,7 +14,7 @@ DataGrid::DataGrid(store::Query& query, DialogService& dialogs, const QString& n
     setObjectName(name);
     setModel(m_model);
     QFont f = font();
-    f.setPointSize(16);
+    f.setPixelSize(16);
     setFont(f);
     setSelectionBehavior(QAbstractItemView::SelectRows);
     setSelectionMode(QAbstractItemView::SingleSelection);

@@ -15,6 +15,10 @@ int main(int argc, char* argv[])
     QApplication::setApplicationDisplayName(QStringLiteral("Velentor"));
     QApplication::setStyle(QStringLiteral("Fusion"));
 
+    // The program speaks Russian; a machine without a configured locale gets the Russian number and date forms.
+    if (QLocale::system().language() == QLocale::C)
+        QLocale::setDefault(QLocale(QLocale::Russian, QLocale::Russia));
+
     // Qt's own texts (dialog buttons) in Russian.
     QTranslator qtTranslator;
     if (qtTranslator.load(QLocale(QLocale::Russian, QLocale::Russia), QStringLiteral("qtbase"), QStringLiteral("_"),

@@ -41,7 +41,10 @@ NavigatorBar::NavigatorBar(store::Query& query, DialogService& dialogs, const QS
         if (s.id == Insert && !withInsert)
             continue;
         auto* b = new QToolButton(this);
+        b->setIcon(style()->standardIcon(s.icon));
+        b->setIconSize(QSize(24, 24));
         b->setText(s.text);
+        b->setToolButtonStyle(Qt::ToolButtonIconOnly);
         b->setToolTip(s.accessible);
         b->setAccessibleName(s.accessible + QStringLiteral(": ") + tableTitle);
         b->setMinimumSize(48, 36);

@@ -39,9 +39,10 @@ namespace velentor::app {
 
 namespace {
 
-QFont sized(QFont f, qreal points, bool bold = false)
+// Font sizes are given in device-independent pixels, as the window was designed.
+QFont sized(QFont f, qreal pixels, bool bold = false)
 {
-    f.setPointSizeF(points);
+    f.setPixelSize(qRound(pixels));
     f.setBold(bold);
     return f;
 }
@@ -404,7 +405,7 @@ void TForm_Glavn::buildLabTablePage(analysis::LabKind& kind, QWidget* page, int 
     group->setObjectName(QStringLiteral("GroupBox%1").arg(groupNumber));
     group->setFont(sized(font(), 18));
     group->setFixedHeight(121);
-    const QFont small = sized(font(), 11);
+    const QFont small = sized(font(), 15);
 
     auto* count = makeLabel(QStringLiteral("Всего:"), group, QStringLiteral("ВсегоЗап") + k);
     auto* sex = makeCombo(QStringLiteral("ComboBoxПол") + k, k + QStringLiteral(": пол"), QStringLiteral("Выбор пола"),
@@ -585,7 +586,7 @@ void TForm_Glavn::buildDensitometryPages()
     GroupBox7->setObjectName(QStringLiteral("GroupBox7"));
     GroupBox7->setFont(sized(font(), 18));
     GroupBox7->setFixedHeight(121);
-    const QFont small = sized(font(), 11);
+    const QFont small = sized(font(), 15);
     ВсегоЗапДен = makeLabel(QStringLiteral("Всего:"), GroupBox7, QStringLiteral("ВсегоЗапДен"));
     Label14 = makeLabel(QStringLiteral("По показателю:"), GroupBox7, QStringLiteral("Label14"));
     ComboBoxПокзатель_Ден = makeCombo(QStringLiteral("ComboBoxПокзатель_Ден"), QStringLiteral("Денситометрия: показатель"),
@@ -711,7 +712,7 @@ QGroupBox* makeControlPanel(const QString& name, QWidget* parent)
     g->setObjectName(name);
     g->setFixedHeight(281);
     QFont f = g->font();
-    f.setPointSize(22);
+    f.setPixelSize(22);
     g->setFont(f);
     return g;
 }
@@ -723,7 +724,7 @@ QHBoxLayout* captioned(const QString& caption, QWidget* field, QWidget* parent)
     label->setFixedWidth(100);
     label->setBuddy(field);
     QFont f = label->font();
-    f.setPointSize(12);
+    f.setPixelSize(16);
     label->setFont(f);
     h->addWidget(label);
     h->addWidget(field);
@@ -738,7 +739,7 @@ void TForm_Glavn::buildMedicationPage()
     layout->setContentsMargins(2, 2, 2, 2);
     GroupBoxЛек = makeControlPanel(QStringLiteral("GroupBoxЛек"), ПиёмЛек);
     auto* v = new QVBoxLayout(GroupBoxЛек);
-    const QFont normal = sized(font(), 12);
+    const QFont normal = sized(font(), 16);
     EditНазвание = new QLineEdit(GroupBoxЛек);
     EditНазвание->setObjectName(QStringLiteral("EditНазвание"));
     EditНазвание->setAccessibleName(QStringLiteral("Лекарство: название"));
@@ -774,7 +775,7 @@ void TForm_Glavn::buildVisitsPage()
     layout->setContentsMargins(2, 2, 2, 2);
     GroupBox8 = makeControlPanel(QStringLiteral("GroupBox8"), ПохВрач);
     auto* v = new QVBoxLayout(GroupBox8);
-    const QFont normal = sized(font(), 12);
+    const QFont normal = sized(font(), 16);
     MemoПохВрач = new QPlainTextEdit(GroupBox8);
     MemoПохВрач->setObjectName(QStringLiteral("MemoПохВрач"));
     MemoПохВрач->setAccessibleName(QStringLiteral("Поход к врачу: описание"));
@@ -806,7 +807,7 @@ void TForm_Glavn::buildNeoplasmPages()
     layout->setContentsMargins(2, 2, 2, 2);
     GroupBoxНО = makeControlPanel(QStringLiteral("GroupBoxНО"), Новообразования);
     auto* v = new QVBoxLayout(GroupBoxНО);
-    const QFont normal = sized(font(), 12);
+    const QFont normal = sized(font(), 16);
     ListBoxНО = new QListWidget(GroupBoxНО);
     ListBoxНО->setObjectName(QStringLiteral("ListBoxНО"));
     ListBoxНО->addItems({QStringLiteral("Где:"), QString(), QString(), QStringLiteral("Размеры:"), QString(), QString(),
@@ -900,7 +901,7 @@ void TForm_Glavn::buildAboutPage()
 void TForm_Glavn::buildMenu()
 {
     QMenuBar* bar = menuBar();
-    Сохранения = bar->addMenu(style()->standardIcon(QStyle::SP_DialogSaveButton), QStringLiteral("Сохранения"));
+    Сохранения = bar->addMenu(QStringLiteral("Сохранения"));
     Сохранения->setObjectName(QStringLiteral("Сохранения"));
     СохранитькопиюфайлаБД = Сохранения->addAction(style()->standardIcon(QStyle::SP_DriveHDIcon),
                                                   QStringLiteral("Копию файла БД"));
@@ -922,8 +923,7 @@ void TForm_Glavn::buildMenu()
     СохрКартинБАК = item(СохранитьКартинкуГрафика, QStringLiteral("СохрКартинБАК"), QStringLiteral("БАК"));
     СохрКартинОАК = item(СохранитьКартинкуГрафика, QStringLiteral("СохрКартинОАК"), QStringLiteral("ОАК"));
     СохрКартинОАМ = item(СохранитьКартинкуГрафика, QStringLiteral("СохрКартинОАМ"), QStringLiteral("ОАМ"));
-    ДозапНулями = bar->addMenu(style()->standardIcon(QStyle::SP_ArrowDown),
-                               QStringLiteral("  Дозаполнить нулями ячейки таблиц"));
+    ДозапНулями = bar->addMenu(QStringLiteral("  Дозаполнить нулями ячейки таблиц"));
     ДозапНулями->setObjectName(QStringLiteral("ДозапНулями"));
     ДозапБАК = item(ДозапНулями, QStringLiteral("ДозапБАК"), QStringLiteral("БАК"));
     ДозапОАМ = item(ДозапНулями, QStringLiteral("ДозапОАМ"), QStringLiteral("ОАМ"));
