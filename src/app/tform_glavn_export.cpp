@@ -1,15 +1,256 @@
 // The export and backup handlers.
 #include "tform_glavn.h"
 
+#include "export/backupcopy.h"
+#include "export/exporterror.h"
+#include "export/workbook.h"
+#include "guard.h"
+#include "store/query.h"
+#include "store/storeerror.h"
+
+#include <QApplication>
+#include <QChartView>
+#include <QComboBox>
+#include <QCoreApplication>
+#include <QDesktopServices>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFileInfo>
+#include <QPixmap>
+#include <QPointer>
+#include <QProgressBar>
+#include <QSaveFile>
+#include <QSignalBlocker>
+#include <QStackedWidget>
+#include <QTabWidget>
+#include <QUrl>
+
+#include <algorithm>
+#include <climits>
+#include <utility>
+#include <vector>
+
 namespace velentor::app {
 
-void TForm_Glavn::БАКЭксельClick() {}
-void TForm_Glavn::ОАКЭксельClick() {}
-void TForm_Glavn::ОАМЭксельClick() {}
-void TForm_Glavn::СохрКартинБАКClick() {}
-void TForm_Glavn::СохрКартинОАКClick() {}
-void TForm_Glavn::СохрКартинОАМClick() {}
-void TForm_Glavn::СохранитькопиюфайлаБДClick() {}
-void TForm_Glavn::CopyFileWithProgressBar1(const QString&, const QString&) {}
+namespace {
+
+const QString saveFailedText = QStringLiteral("Не получилось сохранить.\rПопробуйте ещё раз.");
+
+// ---- spreadsheet export ----
+
+exports::LabKind workbookKind(const analysis::LabKind& kind)
+{
+    if (kind.name == QStringLiteral("ОАК"))
+        return exports::LabKind::ОАК;
+    if (kind.name == QStringLiteral("ОАМ"))
+        return exports::LabKind::ОАМ;
+    return exports::LabKind::БАК;
+}
+
+// Writes the dates and values of the picked indicator, as the kind's query holds them after the last filter run,
+// to a workbook at the file the user chooses, and hands it to the desktop's spreadsheet program.
+void exportToWorkbook(TForm_Glavn& window, const analysis::LabKind& kind)
+{
+    const QString indicator =
+        kind.indicatorPicker->currentIndex() >= 0 ? kind.indicatorPicker->currentText() : QString();
+    if (indicator.isEmpty()) {
+        // The item is also offered after a run without a picked indicator; there is then nothing to put in column B.
+        window.dialogs().information(QStringLiteral("Выберите показатель анализа, который нужно выгрузить в таблицу."));
+        abortSilently();
+    }
+    const std::optional<QString> chosen = window.dialogs().saveFile(window.SaveDialogExel);
+    if (!chosen)
+        return;
+    const QString path = exports::withXlsxExtension(*chosen);
+    const QString person = kind.personPicker->currentIndex() >= 0 ? kind.personPicker->currentText() : QString();
+
+    // Every row is read before the file is started, so a field the query does not hold leaves no file behind.
+    const std::vector<exports::SeriesRow> rows = exports::readSeriesRows(*kind.query, indicator);
+    const exports::WorkbookLayout layout = exports::workbookLayout(workbookKind(kind));
+    exports::writeWorkbook(path, layout, exports::workbookTitle(layout, person, indicator), rows);
+
+    if (!qEnvironmentVariableIsSet("VELENTOR_NO_OPEN"))
+        QDesktopServices::openUrl(QUrl::fromLocalFile(QFileInfo(path).absoluteFilePath()));
+}
+
+// ---- chart pictures ----
+
+// A chart whose tab has not been shown yet has never been laid out and has no on-screen size. For the picture its
+// tabs are brought to the front for a moment, without telling anyone and without a repaint in between, so it
+// is drawn at the size it has when the user opens its tab; they go back, and focus with them, afterwards.
+class ChartTabsInFront
+{
+public:
+    explicit ChartTabsInFront(QWidget* chart) : m_focus(QApplication::focusWidget())
+    {
+        if (chart->isVisible() || chart->isHidden() || !chart->window()->isVisible())
+            return;
+        for (QWidget* w = chart; w && w->parentWidget(); w = w->parentWidget()) {
+            auto* tabs = qobject_cast<QTabWidget*>(w->parentWidget()->parentWidget());
+            if (!tabs || !qobject_cast<QStackedWidget*>(w->parentWidget()))
+                continue;
+            const int index = tabs->indexOf(w);
+            if (index < 0 || index == tabs->currentIndex())
+                continue;
+            m_restore.emplace_back(tabs, tabs->currentIndex());
+            const QSignalBlocker quiet(tabs);
+            tabs->setCurrentIndex(index);
+        }
+    }
+    ~ChartTabsInFront()
+    {
+        for (auto it = m_restore.rbegin(); it != m_restore.rend(); ++it) {
+            const QSignalBlocker quiet(it->first);
+            it->first->setCurrentIndex(it->second);
+        }
+        if (!m_restore.empty() && m_focus)
+            m_focus->setFocus();
+    }
+    ChartTabsInFront(const ChartTabsInFront&) = delete;
+    ChartTabsInFront& operator=(const ChartTabsInFront&) = delete;
+
+private:
+    std::vector<std::pair<QPointer<QTabWidget>, int>> m_restore;
+    QPointer<QWidget> m_focus;
+};
+
+QPixmap chartPicture(QChartView* chart)
+{
+    const ChartTabsInFront inFront(chart);
+    return chart->grab();
+}
+
+QString withBmpExtension(const QString& fileName)
+{
+    if (fileName.endsWith(QStringLiteral(".bmp"), Qt::CaseInsensitive))
+        return fileName;
+    return fileName + QStringLiteral(".bmp");
+}
+
+// Pictures the chart as it is now, then asks where to save it. The file is written under a temporary name and
+// renamed into place, so a failure never leaves a half-written picture over an earlier file.
+void saveChartPicture(TForm_Glavn& window, QChartView* chart)
+{
+    QString failure;
+    try {
+        const QPixmap picture = chartPicture(chart);
+        if (picture.isNull())
+            throw exports::ExportError(QStringLiteral("Не удалось нарисовать график."));
+
+        const std::optional<QString> chosen = window.dialogs().saveFile(window.SaveDialog_Image);
+        if (!chosen)
+            return;
+        const QString path = withBmpExtension(*chosen);
+        QSaveFile file(path);
+        if (!file.open(QIODevice::WriteOnly))
+            throw exports::ExportError(file.errorString());
+        if (!picture.save(&file, "BMP"))
+            throw exports::ExportError(QStringLiteral("Не удалось записать рисунок BMP."));
+        if (!file.commit())
+            throw exports::ExportError(file.errorString());
+    } catch (const std::exception& e) {
+        failure = QString::fromUtf8(e.what());
+    }
+    if (!failure.isNull()) {
+        window.dialogs().warning(saveFailedText, failure);
+        return;
+    }
+    window.dialogs().warning(QStringLiteral("Файл сохранён."));
+}
+
+} // namespace
+
+void TForm_Glavn::БАКЭксельClick()
+{
+    exportToWorkbook(*this, kindБАК);
+}
+void TForm_Glavn::ОАКЭксельClick()
+{
+    exportToWorkbook(*this, kindОАК);
+}
+void TForm_Glavn::ОАМЭксельClick()
+{
+    exportToWorkbook(*this, kindОАМ);
+}
+
+void TForm_Glavn::СохрКартинБАКClick()
+{
+    saveChartPicture(*this, ГрафикБАК);
+}
+void TForm_Glavn::СохрКартинОАКClick()
+{
+    saveChartPicture(*this, ГрафикОАК);
+}
+void TForm_Glavn::СохрКартинОАМClick()
+{
+    saveChartPicture(*this, ГрафикОАМ);
+}
+
+// ---- backup copy ----
+
+void TForm_Glavn::СохранитькопиюфайлаБДClick()
+{
+    const exports::BackupPaths paths = exports::backupPaths(dataFolder);
+    if (!exports::makeBackupFolder(paths))
+        return;
+
+    const auto hideBar = [this] {
+        ProgressBar1->hide();
+        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    };
+    QString failure;
+    try {
+        if (!QFileInfo(paths.source).exists()) {
+            dialogs().warning(QStringLiteral("Не найден файл базы: DB_Velentor.mdb"));
+            abortSilently();
+        }
+        ProgressBar1->show();
+        ProgressBar1->raise();
+        CopyFileWithProgressBar1(paths.source, paths.destination);
+    } catch (const SilentAbort&) {
+        failure = QStringLiteral("");
+    } catch (const std::exception& e) {
+        failure = QString::fromUtf8(e.what());
+    }
+    if (!failure.isNull()) {
+        hideBar();
+        dialogs().warning(saveFailedText, failure);
+        return;
+    }
+    // The full bar stays up while the message is open.
+    dialogs().warning(QStringLiteral("Копия файла базы DB_Velentor.mdb\rуспешно скопирована в:\r") +
+                      QDir::toNativeSeparators(dataFolder) + QDir::separator() + exports::backupFolderName() +
+                      QStringLiteral("."));
+    hideBar();
+}
+
+void TForm_Glavn::CopyFileWithProgressBar1(const QString& Source, const QString& Destination)
+{
+    // The bar counts in units of 2^shift bytes so that any file size fits its int range.
+    int shift = 0;
+    QElapsedTimer sinceRepaint;
+    const auto repaint = [&] {
+        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+        sinceRepaint.restart();
+    };
+    exports::copyFileWithProgress(Source, Destination, [&](qint64 copied, qint64 total) {
+        if (copied == 0) {
+            shift = 0;
+            while ((total >> shift) > INT_MAX)
+                ++shift;
+            // An empty file would make the bar a busy indicator; one unit keeps it a plain bar.
+            ProgressBar1->setRange(0, std::max(1, static_cast<int>(total >> shift)));
+            ProgressBar1->setValue(0);
+            repaint();
+            return;
+        }
+        ProgressBar1->setValue(static_cast<int>(copied >> shift));
+        // Repainting after every block would cost more than the copy itself.
+        if (sinceRepaint.elapsed() >= 50)
+            repaint();
+    });
+    ProgressBar1->setValue(ProgressBar1->maximum());
+    repaint();
+}
 
 } // namespace velentor::app
