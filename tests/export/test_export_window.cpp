@@ -329,7 +329,11 @@ TEST_F(BackupWindow, CopiesTheDatabaseByteForByteIntoTheBackupFolder)
 {
     auto& w = connectWithData();
     QList<int> values;
-    QObject::connect(w.ProgressBar1, &QProgressBar::valueChanged, [&](int v) { values << v; });
+    bool barShown = true;
+    QObject::connect(w.ProgressBar1, &QProgressBar::valueChanged, [&](int v) {
+        values << v;
+        barShown = barShown && w.ProgressBar1->isVisible();
+    });
 
     w.СохранитькопиюфайлаБД->trigger();
 
@@ -340,6 +344,7 @@ TEST_F(BackupWindow, CopiesTheDatabaseByteForByteIntoTheBackupFolder)
     ASSERT_FALSE(values.isEmpty());
     EXPECT_EQ(values.back(), w.ProgressBar1->maximum());
     EXPECT_TRUE(std::is_sorted(values.begin(), values.end()));
+    EXPECT_TRUE(barShown);
 
     EXPECT_EQ(readAll(backupFile()), readAll(databasePath()));
     store::Connection copy;
@@ -348,6 +353,23 @@ TEST_F(BackupWindow, CopiesTheDatabaseByteForByteIntoTheBackupFolder)
     q.addSql("SELECT Имя FROM Таб_БАК");
     q.open();
     EXPECT_EQ(q.recordCount(), 4);
+}
+
+TEST_F(BackupWindow, AnEmptySourceGivesAnEmptyCopy)
+{
+    auto& w = connectWithData();
+    // The open connections keep the old file; the name now holds an empty one.
+    ASSERT_TRUE(QFile::remove(databasePath()));
+    QFile empty(databasePath());
+    ASSERT_TRUE(empty.open(QIODevice::WriteOnly));
+    empty.close();
+
+    w.СохранитькопиюфайлаБД->trigger();
+
+    EXPECT_EQ(dialogs.texts(), QStringList{successText()});
+    EXPECT_TRUE(QFileInfo(backupFile()).isFile());
+    EXPECT_EQ(QFileInfo(backupFile()).size(), 0);
+    EXPECT_FALSE(w.ProgressBar1->isVisible());
 }
 
 TEST_F(BackupWindow, ASecondCopyReplacesTheFirst)
