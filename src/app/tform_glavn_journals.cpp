@@ -14,7 +14,8 @@ namespace velentor::app {
 
 void TForm_Glavn::RemindersPass()
 {
-    journals::remindersPass(*Query_Напоминаний, startMoment, [this] { return now(); }, dialogs(), *MemoНапоминания);
+    journals::remindersPass(
+        *Query_Напоминаний, startMoment, [this] { return now(); }, dialogs(), *MemoНапоминания);
 }
 
 // ---- medications

@@ -15,8 +15,8 @@
 
 namespace velentor::journals {
 
-void remindersPass(store::Query& reminders, const QDateTime& startMoment, const Clock& now,
-                   app::DialogService& dialogs, QPlainTextEdit& memo)
+void remindersPass(store::Query& reminders, const QDateTime& startMoment, const Clock& now, app::DialogService& dialogs,
+                   QPlainTextEdit& memo)
 {
     const int count = reminders.recordCount();
     for (int n = 1; n <= count; ++n) {
@@ -25,11 +25,11 @@ void remindersPass(store::Query& reminders, const QDateTime& startMoment, const 
         const double serial = date.asDaySerial();
         if (isOverdue(serial, startMoment) &&
             reminders.fieldByName(QStringLiteral("Отметка_выполнения")).asString().isEmpty()) {
-            dialogs.plain(overdueAnnouncement(reminders.fieldByName(QStringLiteral("Имя")).asString(),
-                                              date.asString()));
+            dialogs.plain(
+                overdueAnnouncement(reminders.fieldByName(QStringLiteral("Имя")).asString(), date.asString()));
         }
-        QString line = daysLeftLine(reminders.fieldByName(QStringLiteral("Что_сделать")).asString(),
-                                    daysLeft(serial, now()));
+        QString line =
+            daysLeftLine(reminders.fieldByName(QStringLiteral("Что_сделать")).asString(), daysLeft(serial, now()));
         line.replace(QLatin1Char('\r'), QLatin1Char('\n'));
         memo.appendPlainText(line);
     }
@@ -88,8 +88,7 @@ void chartVolumes(store::Query& findings, QChartView& chart, QLineSeries& series
         }
     }
     // The line runs from left to right through the dates, while the rows come newest first.
-    std::stable_sort(points.begin(), points.end(),
-                     [](const Point& a, const Point& b) { return a.serial < b.serial; });
+    std::stable_sort(points.begin(), points.end(), [](const Point& a, const Point& b) { return a.serial < b.serial; });
     for (const Point& p : points)
         analysis::addPoint(&series, p.when, p.volume);
     analysis::rescaleAxes(&chart);

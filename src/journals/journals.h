@@ -23,8 +23,8 @@ using Clock = std::function<QDateTime()>;
 
 // Announces every overdue reminder without a completion mark and lists the days left of every reminder in memo,
 // row by row in the query's order; the last row is current afterwards. A closed query fails with the store's error.
-void remindersPass(store::Query& reminders, const QDateTime& startMoment, const Clock& now,
-                   app::DialogService& dialogs, QPlainTextEdit& memo);
+void remindersPass(store::Query& reminders, const QDateTime& startMoment, const Clock& now, app::DialogService& dialogs,
+                   QPlainTextEdit& memo);
 
 // Inserts one row, lets fill set its texts, stamps Дата with moment and posts it, so the row is on disk at once;
 // says "Введено.". On a failure it says failurePrefix and the failure's message instead, and leaves the row

@@ -11,14 +11,13 @@ bool isOverdue(double reminderSerial, const QDateTime& startMoment)
 
 int daysLeft(double reminderSerial, const QDateTime& now)
 {
-    return store::dayserial::wholeDay(reminderSerial) -
-           store::dayserial::wholeDay(store::dayserial::fromDateTime(now));
+    return store::dayserial::wholeDay(reminderSerial) - store::dayserial::wholeDay(store::dayserial::fromDateTime(now));
 }
 
 QString overdueAnnouncement(const QString& name, const QString& dateText)
 {
-    return name + QStringLiteral("! ") + QStringLiteral("\r") + QStringLiteral("Нет отметки выполнения работы на дату:") +
-           QStringLiteral("\r") + dateText;
+    return name + QStringLiteral("! ") + QStringLiteral("\r") +
+           QStringLiteral("Нет отметки выполнения работы на дату:") + QStringLiteral("\r") + dateText;
 }
 
 QString daysLeftLine(const QString& whatToDo, int days)

@@ -32,8 +32,7 @@ TEST_F(Reminders, AnnouncesUnmarkedOverdueOnesInDateOrderAndListsDaysLeftForAll)
     addReminder(QDateTime(QDate(2026, 12, 17), QTime()), QStringLiteral("Анна"), QStringLiteral("Анализ крови"), {});
     addReminder(QDateTime(QDate(2026, 12, 13), QTime()), QStringLiteral("Иван"), QStringLiteral("УЗИ"),
                 QStringLiteral("сделано"));
-    addReminder(QDateTime(QDate(2026, 12, 16), QTime()), QStringLiteral("Анна"), QStringLiteral("Прививка"),
-                QString());
+    addReminder(QDateTime(QDate(2026, 12, 16), QTime()), QStringLiteral("Анна"), QStringLiteral("Прививка"), QString());
     addReminder(std::nullopt, QStringLiteral("Пётр"), QStringLiteral("Флюорография"), {});
     addReminder(QDateTime(QDate(2026, 12, 10), QTime(14, 30)), QStringLiteral("Иван"), QStringLiteral("Окулист"), {});
     addReminder(QDateTime(QDate(2027, 2, 1), QTime()), QString(), QString(), {});
@@ -48,14 +47,13 @@ TEST_F(Reminders, AnnouncesUnmarkedOverdueOnesInDateOrderAndListsDaysLeftForAll)
         EXPECT_EQ(dialogs.boxes[i].kind, "plain");
 
     const int today = static_cast<int>(serialOf(QDateTime(QDate(2026, 12, 16), QTime())));
-    EXPECT_EQ(w.MemoНапоминания->toPlainText(),
-              QStringLiteral("До \"Флюорография\"\n осталось %1 дней.\n"
-                             "До \"Окулист\"\n осталось -6 дней.\n"
-                             "До \"УЗИ\"\n осталось -3 дней.\n"
-                             "До \"Прививка\"\n осталось 0 дней.\n"
-                             "До \"Анализ крови\"\n осталось 1 дней.\n"
-                             "До \"\"\n осталось 47 дней.")
-                  .arg(-today));
+    EXPECT_EQ(w.MemoНапоминания->toPlainText(), QStringLiteral("До \"Флюорография\"\n осталось %1 дней.\n"
+                                                               "До \"Окулист\"\n осталось -6 дней.\n"
+                                                               "До \"УЗИ\"\n осталось -3 дней.\n"
+                                                               "До \"Прививка\"\n осталось 0 дней.\n"
+                                                               "До \"Анализ крови\"\n осталось 1 дней.\n"
+                                                               "До \"\"\n осталось 47 дней.")
+                                                    .arg(-today));
     EXPECT_EQ(w.MemoНапоминания->document()->blockCount(), 12);
     EXPECT_TRUE(w.MemoНапоминания->isVisible());
     EXPECT_TRUE(w.isOpenState());
