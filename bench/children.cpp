@@ -1,0 +1,408 @@
+// The measured sides of the benchmark items, each run in a child process of its own.
+#include "children.h"
+
+#include "process.h"
+
+#include "app/dialogservice.h"
+#include "app/guard.h"
+#include "app/passwordsetting.h"
+#include "app/tform_glavn.h"
+#include "store/connection.h"
+#include "store/dayserial.h"
+#include "store/query.h"
+#include "store/standardschema.h"
+#include "store/statement.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QDateEdit>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QLibraryInfo>
+#include <QLocale>
+#include <QMainWindow>
+#include <QTranslator>
+#include <QWindow>
+
+#include <algorithm>
+#include <cstdio>
+#include <functional>
+#include <optional>
+#include <vector>
+
+#include <unistd.h>
+
+namespace velentor::bench {
+
+namespace {
+
+// Answers every box at once, as a user pressing Yes/OK; keeps what was shown so the run can be checked.
+class BenchDialogs : public app::DialogService
+{
+public:
+    void warning(const QString& text, const QString& detail = {}) override
+    {
+        warnings << text;
+        if (!detail.isEmpty())
+            warnings << detail;
+    }
+    void information(const QString& text) override { informations << text; }
+    void plain(const QString&) override { ++plains; }
+    void errorReport(const QString& message) override { errors << message; }
+    bool confirm(const QString&) override { return true; }
+    std::optional<QString> saveFile(const app::SaveFileRequest&) override { return std::nullopt; }
+    std::optional<app::PasswordAnswer> askPassword(const QString&, bool) override { return std::nullopt; }
+
+    QStringList warnings, informations, errors;
+    int plains = 0;
+};
+
+class FixedPassword : public app::PasswordSetting
+{
+public:
+    std::optional<QString> read() override { return kPassword; }
+    bool canRemember() const override { return false; }
+    void remember(const QString&) override {}
+    void forget() override {}
+};
+
+// Notes any paint of a widget of the watched window.
+class PaintWatch : public QObject
+{
+public:
+    explicit PaintWatch(QWidget* window) : m_window(window) {}
+    bool painted = false;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::Paint && watched->isWidgetType() &&
+            static_cast<QWidget*>(watched)->window() == m_window)
+            painted = true;
+        return false;
+    }
+
+private:
+    QWidget* m_window;
+};
+
+void result(const char* key, double value)
+{
+    std::printf("RESULT %s %.9g\n", key, value);
+}
+
+void note(const QString& text)
+{
+    std::printf("NOTE %s\n", text.simplified().toUtf8().constData());
+}
+
+double median(std::vector<double> v)
+{
+    if (v.empty())
+        return 0;
+    std::sort(v.begin(), v.end());
+    const std::size_t n = v.size();
+    return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
+}
+
+double seconds(const QElapsedTimer& t)
+{
+    return static_cast<double>(t.nsecsElapsed()) / 1e9;
+}
+
+// Shows the window at the program's design size and lets the toolkit run until it is exposed and painted.
+bool showAndWait(QWidget& window)
+{
+    PaintWatch watch(&window);
+    qApp->installEventFilter(&watch);
+    window.resize(1345, 696);
+    window.show();
+    QElapsedTimer t;
+    t.start();
+    bool ok = true;
+    while (!(window.windowHandle() && window.windowHandle()->isExposed() && watch.painted)) {
+        if (t.elapsed() > 20000) {
+            ok = false;
+            break;
+        }
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    }
+    qApp->removeEventFilter(&watch);
+    return ok;
+}
+
+// Lets the pending repaints of a handler's changes happen, as the user would see them.
+void settle()
+{
+    for (int i = 0; i < 3; ++i) {
+        QCoreApplication::sendPostedEvents();
+        QCoreApplication::processEvents();
+    }
+}
+
+long vmKb(const char* key)
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    const QByteArray prefix = QByteArray(key) + ':';
+    for (const QByteArray& line : status.readAll().split('\n'))
+        if (line.startsWith(prefix))
+            return line.mid(prefix.size()).trimmed().split(' ').value(0).toLong();
+    return -1;
+}
+
+QDateTime fixedClock()
+{
+    return QDateTime(QDate(2026, 1, 1), QTime(10, 0));
+}
+
+struct Options
+{
+    QString mode;
+    QString dir;
+    int repeat = 1;
+    QString indicator;
+    QString person;
+    QDate from{1980, 1, 1};
+    QDate to{2030, 1, 1};
+};
+
+Options parse(int argc, char* argv[])
+{
+    Options o;
+    for (int i = 1; i + 1 < argc; ++i) {
+        const QByteArray a = argv[i];
+        const QString v = QString::fromUtf8(argv[i + 1]);
+        if (a == "--child")
+            o.mode = v;
+        else if (a == "--dir")
+            o.dir = v;
+        else if (a == "--repeat")
+            o.repeat = std::max(1, v.toInt());
+        else if (a == "--indicator")
+            o.indicator = v;
+        else if (a == "--person")
+            o.person = v;
+        else if (a == "--from")
+            o.from = QDate::fromString(v, Qt::ISODate);
+        else if (a == "--to")
+            o.to = QDate::fromString(v, Qt::ISODate);
+        else
+            continue;
+        ++i;
+    }
+    return o;
+}
+
+// What the program's entry does before its window: the same for our window and the bare one.
+void initialiseLikeTheProgram(QTranslator& translator)
+{
+    QApplication::setApplicationName(QStringLiteral("Velentor"));
+    QApplication::setApplicationDisplayName(QStringLiteral("Velentor"));
+    QApplication::setStyle(QStringLiteral("Fusion"));
+    if (QLocale::system().language() == QLocale::C)
+        QLocale::setDefault(QLocale(QLocale::Russian, QLocale::Russia));
+    if (translator.load(QLocale(QLocale::Russian, QLocale::Russia), QStringLiteral("qtbase"), QStringLiteral("_"),
+                        QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+        QApplication::installTranslator(&translator);
+}
+
+void reportBoxes(const BenchDialogs& d)
+{
+    for (const QString& e : d.errors)
+        note(QStringLiteral("error report: ") + e);
+}
+
+// Presses the connect button as the user would (inside the handler guard); true when the window opened.
+bool connectWindow(app::TForm_Glavn& w, BenchDialogs& d)
+{
+    app::runGuarded(d, [&] { w.ПодключитсяClick(); });
+    const bool ok = d.informations.contains(QStringLiteral("Соединение установлено.")) && w.isOpenState();
+    if (!ok) {
+        note(QStringLiteral("connecting failed: ") + d.warnings.join(QStringLiteral(" | ")));
+        reportBoxes(d);
+    }
+    return ok;
+}
+
+// Counts the empty indicator cells of a table in one scan.
+long long emptyCells(const store::Connection& c, const QString& table)
+{
+    QStringList terms;
+    for (const QString& name : store::standardschema::indicators(table))
+        terms << QStringLiteral("(%1 IS NULL)").arg(store::quoteIdentifier(name));
+    store::Statement st(c, QStringLiteral("SELECT sum(%1) FROM %2")
+                               .arg(terms.join(QLatin1Char('+')), store::quoteIdentifier(table)));
+    return st.step() ? st.columnInt(0) : -1;
+}
+
+int selectItem(QComboBox* box, const QString& text)
+{
+    const QSignalBlocker blocker(box);
+    const int index = box->findText(text);
+    box->setCurrentIndex(index);
+    return index;
+}
+
+int childMain(const Options& o, long long mainNs)
+{
+    QTranslator translator;
+    initialiseLikeTheProgram(translator);
+    result("app_ns", static_cast<double>(monotonicNs()));
+    (void)mainNs;
+
+    if (o.mode == QLatin1String("start-bare") || o.mode == QLatin1String("mem-bare")) {
+        QMainWindow window;
+        const bool ok = showAndWait(window);
+        result("exposed_ns", static_cast<double>(monotonicNs()));
+        result("ok", ok);
+        result("vmhwm_kb", static_cast<double>(vmKb("VmHWM")));
+        std::fflush(stdout);
+        _exit(0);
+    }
+
+    BenchDialogs dialogs;
+    FixedPassword password;
+    app::TForm_Glavn window(dialogs, password, fixedClock);
+    result("constructed_ns", static_cast<double>(monotonicNs()));
+    const bool shown = showAndWait(window);
+    result("exposed_ns", static_cast<double>(monotonicNs()));
+    if (!shown)
+        note(QStringLiteral("the window was not exposed and painted within 20 s"));
+
+    if (o.mode == QLatin1String("start-ours")) {
+        result("ok", shown);
+        result("vmhwm_kb", static_cast<double>(vmKb("VmHWM")));
+        std::fflush(stdout);
+        _exit(0);
+    }
+
+    if (o.mode == QLatin1String("connect") || o.mode == QLatin1String("mem-ours")) {
+        QElapsedTimer t;
+        t.start();
+        const bool ok = connectWindow(window, dialogs);
+        const double handler = seconds(t);
+        settle();
+        result("connect_s", seconds(t));
+        result("handler_s", handler);
+        result("ok", ok);
+        result("rows_bak", window.Query_БАК->isOpen() ? window.Query_БАК->recordCount() : -1);
+        result("vmhwm_kb", static_cast<double>(vmKb("VmHWM")));
+        result("vmrss_kb", static_cast<double>(vmKb("VmRSS")));
+        std::fflush(stdout);
+        _exit(0);
+    }
+
+    if (!connectWindow(window, dialogs)) {
+        result("ok", 0);
+        return 1;
+    }
+    settle();
+
+    if (o.mode == QLatin1String("filter")) {
+        const int ind = selectItem(window.ComboBoxАнализ_БАК, o.indicator);
+        const int per = selectItem(window.ComboBoxИмя_БАК, o.person);
+        if (ind < 0 || per < 0)
+            note(QStringLiteral("indicator or person not in the pickers"));
+        window.DateTimePickerБАК_с->setDate(o.from);
+        window.DateTimePickerБАК_по->setDate(o.to);
+        std::vector<double> totals, handlers;
+        for (int r = 0; r < o.repeat; ++r) {
+            const qsizetype errorsBefore = dialogs.errors.size();
+            QElapsedTimer t;
+            t.start();
+            app::runGuarded(dialogs, [&] { window.ComboBoxИмя_БАКChange(); });
+            handlers.push_back(seconds(t));
+            settle();
+            totals.push_back(seconds(t));
+            if (dialogs.errors.size() > errorsBefore)
+                reportBoxes(dialogs);
+        }
+        result("filter_s", median(totals));
+        result("handler_s", median(handlers));
+        result("first_s", totals.front());
+        result("rows", window.Query_БАК->isOpen() ? window.Query_БАК->recordCount() : -1);
+        result("fields", window.Query_БАК->isOpen() ? window.Query_БАК->fieldCount() : -1);
+        result("ok", dialogs.errors.isEmpty() && dialogs.warnings.isEmpty());
+        if (!dialogs.warnings.isEmpty())
+            note(QStringLiteral("warnings: ") + dialogs.warnings.join(QStringLiteral(" | ")));
+        std::fflush(stdout);
+        _exit(0);
+    }
+
+    if (o.mode == QLatin1String("zerofill")) {
+        const QString table = QStringLiteral("Таб_БАК");
+        const long long before = emptyCells(window.Connection, table);
+        QElapsedTimer t;
+        t.start();
+        app::runGuarded(dialogs, [&] { window.ДозапБАКClick(); });
+        settle();
+        result("zerofill_s", seconds(t));
+        result("empty_before", static_cast<double>(before));
+        result("empty_after", static_cast<double>(emptyCells(window.Connection, table)));
+        result("ok", dialogs.errors.isEmpty());
+        reportBoxes(dialogs);
+        std::fflush(stdout);
+        return 0;
+    }
+
+    if (o.mode == QLatin1String("backup")) {
+        const QString source = QDir::current().filePath(QStringLiteral("DB_Velentor.mdb"));
+        const QString destination = QDir::current().filePath(QStringLiteral("Копия файла БД/DB_Velentor.mdb"));
+        std::vector<double> times;
+        bool ok = true;
+        for (int r = 0; r < o.repeat; ++r) {
+            QFile::remove(destination);
+            dialogs.warnings.clear();
+            QElapsedTimer t;
+            t.start();
+            app::runGuarded(dialogs, [&] { window.СохранитькопиюфайлаБДClick(); });
+            settle();
+            times.push_back(seconds(t));
+            const bool copied = QFileInfo(destination).size() == QFileInfo(source).size() &&
+                                dialogs.warnings.value(0).startsWith(QStringLiteral("Копия файла базы"));
+            if (!copied) {
+                ok = false;
+                note(QStringLiteral("backup did not complete: ") + dialogs.warnings.join(QStringLiteral(" | ")));
+            }
+        }
+        result("backup_s", median(times));
+        result("bytes", static_cast<double>(QFileInfo(source).size()));
+        result("ok", ok && dialogs.errors.isEmpty());
+        reportBoxes(dialogs);
+        std::fflush(stdout);
+        _exit(0);
+    }
+
+    note(QStringLiteral("unknown mode ") + o.mode);
+    return 2;
+}
+
+} // namespace
+
+int runChild(int argc, char* argv[])
+{
+    const long long mainNs = monotonicNs();
+    const Options o = parse(argc, argv);
+    result("main_ns", static_cast<double>(mainNs));
+    // The window takes its data folder from the working directory when it is made.
+    if (!o.dir.isEmpty() && !QDir::setCurrent(o.dir)) {
+        note(QStringLiteral("cannot enter ") + o.dir);
+        return 2;
+    }
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    qputenv("VELENTOR_NO_KEYRING", "1");
+    qputenv("VELENTOR_NO_OPEN", "1");
+    QApplication application(argc, argv);
+    try {
+        return childMain(o, mainNs);
+    } catch (const std::exception& e) {
+        note(QStringLiteral("failed: ") + QString::fromUtf8(e.what()));
+        return 3;
+    }
+}
+
+} // namespace velentor::bench

@@ -1,0 +1,16 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+namespace velentor::bench {
+
+inline const QString kPassword = QStringLiteral("bench-pass-2025");
+
+// The measured side of each item runs in a child process of its own, started as
+//   velentor-bench --child MODE [--dir DIR] [--repeat N] [--indicator NAME] [--person NAME] [--from D] [--to D]
+// It prints "RESULT <key> <number>" and "NOTE <text>" lines on stdout and exits.
+// Modes: start-ours, start-bare, connect, filter, zerofill, backup, mem-ours, mem-bare.
+int runChild(int argc, char* argv[]);
+
+} // namespace velentor::bench
