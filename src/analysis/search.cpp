@@ -29,8 +29,8 @@ void findIndicator(LabKind& kind, bool& foundBefore)
 
     // Once the walk has run past the last item the picker shows nothing; the next press goes one step further,
     // until the user picks an item again.
-    const int current = picker.currentIndex() < 0 && kind.searchIndexPastEnd >= 0 ? kind.searchIndexPastEnd
-                                                                                   : picker.currentIndex();
+    const int current =
+        picker.currentIndex() < 0 && kind.searchIndexPastEnd >= 0 ? kind.searchIndexPastEnd : picker.currentIndex();
     const int start = current + 1;
     if (start >= count) {
         picker.setCurrentIndex(-1);

@@ -28,16 +28,16 @@ protected:
 TEST_F(Filter, PersonViewHoldsEveryColumnOfThePersonsRowsWithinTheDaysInDateOrder)
 {
     createDatabase();
-    addRows(QStringLiteral("Таб_БАК"), {
-                                           {QStringLiteral("Анна"), day(2023, 5, 1), QStringLiteral("ж"), {}},
-                                           {QStringLiteral("Анна"), day(2026, 12, 16), QStringLiteral("ж"), {}},
-                                           {QStringLiteral("Анна"), day(2022, 9, 11), QStringLiteral("ж"), {}},
-                                           {QStringLiteral("Анна"), day(2022, 9, 10), QStringLiteral("ж"), {}},
-                                           // after midnight of the to-date: outside the whole-day range
-                                           {QStringLiteral("Анна"), QDateTime(QDate(2026, 12, 16), QTime(9, 30)),
-                                            QStringLiteral("ж"), {}},
-                                           {QStringLiteral("Борис"), day(2023, 1, 1), QStringLiteral("м"), {}},
-                                       });
+    addRows(QStringLiteral("Таб_БАК"),
+            {
+                {QStringLiteral("Анна"), day(2023, 5, 1), QStringLiteral("ж"), {}},
+                {QStringLiteral("Анна"), day(2026, 12, 16), QStringLiteral("ж"), {}},
+                {QStringLiteral("Анна"), day(2022, 9, 11), QStringLiteral("ж"), {}},
+                {QStringLiteral("Анна"), day(2022, 9, 10), QStringLiteral("ж"), {}},
+                // after midnight of the to-date: outside the whole-day range
+                {QStringLiteral("Анна"), QDateTime(QDate(2026, 12, 16), QTime(9, 30)), QStringLiteral("ж"), {}},
+                {QStringLiteral("Борис"), day(2023, 1, 1), QStringLiteral("м"), {}},
+            });
     auto& w = connectWindow();
     dialogs.clear();
     pickPerson(w.ComboBoxИмя_БАК, QStringLiteral("Анна"));
@@ -70,11 +70,12 @@ TEST_F(Filter, IndicatorViewHasDateSexAndIndicatorWithTheKindsLeadingWidths)
     };
     const Case cases[] = {{"Таб_БАК", 3}, {"Таб_ОАК", 2}, {"Таб_ОАМ", 2}};
     for (const Case& c : cases)
-        addRows(QString::fromUtf8(c.table),
-                {{QStringLiteral("Вера"), day(2024, 3, 2), QStringLiteral("ж"),
-                  {{indicators(QString::fromUtf8(c.table)).at(1), 4.5}}},
-                 {QStringLiteral("Вера"), day(2023, 3, 2), QStringLiteral("ж"), {}},
-                 {QStringLiteral("Юрий"), day(2023, 3, 2), QStringLiteral("м"), {}}});
+        addRows(QString::fromUtf8(c.table), {{QStringLiteral("Вера"),
+                                              day(2024, 3, 2),
+                                              QStringLiteral("ж"),
+                                              {{indicators(QString::fromUtf8(c.table)).at(1), 4.5}}},
+                                             {QStringLiteral("Вера"), day(2023, 3, 2), QStringLiteral("ж"), {}},
+                                             {QStringLiteral("Юрий"), day(2023, 3, 2), QStringLiteral("м"), {}}});
     auto& w = connectWindow();
     LabKind* kinds[] = {&w.kindБАК, &w.kindОАК, &w.kindОАМ};
     for (int k = 0; k < 3; ++k) {
@@ -104,21 +105,21 @@ TEST_F(Filter, ChartSkipsZeroAndEmptyChartsNegativesAndIsTitled)
 {
     createDatabase();
     const QString ind = bak0();
-    addRows(QStringLiteral("Таб_БАК"), {
-                                           {QStringLiteral("Вера"), day(2023, 1, 5), QStringLiteral("ж"), {{ind, 5.5}}},
-                                           {QStringLiteral("Вера"), day(2023, 2, 5), QStringLiteral("ж"), {{ind, 0.0}}},
-                                           {QStringLiteral("Вера"), day(2023, 3, 5), QStringLiteral("ж"), {}},
-                                           {QStringLiteral("Вера"), day(2023, 4, 5), QStringLiteral("ж"), {{ind, -1.25}}},
-                                           {QStringLiteral("Вера"), day(2023, 5, 5), QStringLiteral("ж"), {{ind, 7.0}}},
-                                       });
+    addRows(QStringLiteral("Таб_БАК"),
+            {
+                {QStringLiteral("Вера"), day(2023, 1, 5), QStringLiteral("ж"), {{ind, 5.5}}},
+                {QStringLiteral("Вера"), day(2023, 2, 5), QStringLiteral("ж"), {{ind, 0.0}}},
+                {QStringLiteral("Вера"), day(2023, 3, 5), QStringLiteral("ж"), {}},
+                {QStringLiteral("Вера"), day(2023, 4, 5), QStringLiteral("ж"), {{ind, -1.25}}},
+                {QStringLiteral("Вера"), day(2023, 5, 5), QStringLiteral("ж"), {{ind, 7.0}}},
+            });
     auto& w = connectWindow();
     pickIndicator(w.ComboBoxАнализ_БАК, ind);
     pickPerson(w.ComboBoxИмя_БАК, QStringLiteral("Вера"));
 
     EXPECT_EQ(w.ГрафикБАК->chart()->title(), QStringLiteral("График анализа: ") + ind + QStringLiteral(" от Вера"));
-    EXPECT_EQ(points(w.SeriesГрафБАК), (QList<QPointF>{{x(day(2023, 1, 5)), 5.5},
-                                                        {x(day(2023, 4, 5)), -1.25},
-                                                        {x(day(2023, 5, 5)), 7.0}}));
+    EXPECT_EQ(points(w.SeriesГрафБАК),
+              (QList<QPointF>{{x(day(2023, 1, 5)), 5.5}, {x(day(2023, 4, 5)), -1.25}, {x(day(2023, 5, 5)), 7.0}}));
     EXPECT_EQ(w.Query_БАК->recNo(), 5);
     EXPECT_FALSE(w.ГрафикБАК->isHidden());
 
@@ -150,11 +151,11 @@ TEST_F(Filter, ReferenceBoxesFollowTheSexOfTheLastRowOnly)
         const char* min;
         const char* max;
     };
-    const Case cases[] = {{"м", "2", "9"},          {"ж", "1,5", "8,25"},       {"Ж", "keep", "keep"},
-                          {"м ", "keep", "keep"},   {"", "keep", "keep"}};
+    const Case cases[] = {
+        {"м", "2", "9"}, {"ж", "1,5", "8,25"}, {"Ж", "keep", "keep"}, {"м ", "keep", "keep"}, {"", "keep", "keep"}};
     for (int i = 0; i < 5; ++i) {
-        const QString first = QString::fromUtf8(cases[i].lastSex) == QStringLiteral("м") ? QStringLiteral("ж")
-                                                                                         : QStringLiteral("м");
+        const QString first =
+            QString::fromUtf8(cases[i].lastSex) == QStringLiteral("м") ? QStringLiteral("ж") : QStringLiteral("м");
         addRows(QStringLiteral("Таб_БАК"),
                 {{QStringLiteral("P%1").arg(i), day(2023, 1, 1), first, {{ind, 3.0}}},
                  {QStringLiteral("P%1").arg(i), day(2024, 1, 1), QString::fromUtf8(cases[i].lastSex), {{ind, 4.0}}}});
@@ -186,9 +187,10 @@ TEST_F(Filter, IndicatorMissingFromTheReferenceTableStopsTheRunWithAReadableErro
 {
     createDatabase();
     db().exec(QStringLiteral("ALTER TABLE Таб_БАК ADD COLUMN Новый_показатель REAL"));
-    addRows(QStringLiteral("Таб_БАК"),
-            {{QStringLiteral("Вера"), day(2023, 1, 5), QStringLiteral("ж"), {{QStringLiteral("Новый_показатель"), 1.0}}},
-             {QStringLiteral("Олег"), day(2023, 1, 5), QStringLiteral("м"), {}}});
+    addRows(
+        QStringLiteral("Таб_БАК"),
+        {{QStringLiteral("Вера"), day(2023, 1, 5), QStringLiteral("ж"), {{QStringLiteral("Новый_показатель"), 1.0}}},
+         {QStringLiteral("Олег"), day(2023, 1, 5), QStringLiteral("м"), {}}});
     auto& w = connectWindow();
     dialogs.clear();
     pickIndicator(w.ComboBoxАнализ_БАК, QStringLiteral("Новый_показатель"));
@@ -387,13 +389,14 @@ TEST_F(Densitometry, TScoreIndicatorGetsTheThreeLinesOverTheResultsDates)
         if (!store::schema::isTScoreColumn(i) && other.isEmpty())
             other = i;
     ASSERT_FALSE(other.isEmpty());
-    addRows(QStringLiteral("Таб_Ден"), {
-                                           {QStringLiteral("Галина"), day(2022, 10, 1), QString(), {{t, -1.5}, {other, 0.9}}},
-                                           {QStringLiteral("Галина"), day(2023, 10, 1), QString(), {{t, 0.0}}},
-                                           {QStringLiteral("Галина"), day(2024, 10, 1), QString(), {}},
-                                           {QStringLiteral("Галина"), day(2025, 10, 1), QString(), {{t, -2.75}}},
-                                           {QStringLiteral("Ирина"), day(2025, 10, 1), QString(), {{t, 1.0}}},
-                                       });
+    addRows(QStringLiteral("Таб_Ден"),
+            {
+                {QStringLiteral("Галина"), day(2022, 10, 1), QString(), {{t, -1.5}, {other, 0.9}}},
+                {QStringLiteral("Галина"), day(2023, 10, 1), QString(), {{t, 0.0}}},
+                {QStringLiteral("Галина"), day(2024, 10, 1), QString(), {}},
+                {QStringLiteral("Галина"), day(2025, 10, 1), QString(), {{t, -2.75}}},
+                {QStringLiteral("Ирина"), day(2025, 10, 1), QString(), {{t, 1.0}}},
+            });
     auto& w = connectWindow();
     pickIndicator(w.ComboBoxПокзатель_Ден, t);
     pickPerson(w.ComboBoxИмя_Ден, QStringLiteral("Галина"));
@@ -405,8 +408,7 @@ TEST_F(Densitometry, TScoreIndicatorGetsTheThreeLinesOverTheResultsDates)
     EXPECT_FALSE(w.ТаблицаДен->isColumnHidden(0));
     EXPECT_EQ(w.ВсегоЗапДен->text(), QStringLiteral("Всего записей: 4"));
     EXPECT_EQ(w.ГрафДен->chart()->title(), QStringLiteral("График денситометрии: ") + t + QStringLiteral(" от Галина"));
-    EXPECT_EQ(points(w.SeriesГрафДен),
-              (QList<QPointF>{{x(day(2022, 10, 1)), -1.5}, {x(day(2025, 10, 1)), -2.75}}));
+    EXPECT_EQ(points(w.SeriesГрафДен), (QList<QPointF>{{x(day(2022, 10, 1)), -1.5}, {x(day(2025, 10, 1)), -2.75}}));
     const QDateTime last = day(2025, 10, 1), first = day(2022, 10, 1);
     EXPECT_EQ(points(w.SeriesНорма), (QList<QPointF>{{x(last), 2.5}, {x(first), 2.5}}));
     EXPECT_EQ(points(w.SeriesОстеопения), (QList<QPointF>{{x(last), -1.0}, {x(first), -1.0}}));

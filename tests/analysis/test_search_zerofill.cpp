@@ -139,7 +139,9 @@ protected:
     void addFamily()
     {
         addRows(QStringLiteral("Таб_ОАК"),
-                {{QStringLiteral("Вера"), day(2023, 1, 5), QStringLiteral("ж"),
+                {{QStringLiteral("Вера"),
+                  day(2023, 1, 5),
+                  QStringLiteral("ж"),
                   {{ind(0), 1.5}, {ind(1), QString()}, {ind(2), 0.0}}},
                  {QStringLiteral("Вера"), day(2023, 2, 5), QString(), {{ind(3), 2.0}}},
                  {QStringLiteral("Олег"), day(2023, 3, 5), QStringLiteral("м"), {{ind(0), 3.0}}},
