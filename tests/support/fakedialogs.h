@@ -34,10 +34,12 @@ public:
     {
         boxes.push_back({"save", request.title, request.fileName});
         lastSaveRequest = request;
-        if (saveAnswers.empty())
-            return std::nullopt;
-        auto answer = saveAnswers.front();
-        saveAnswers.pop_front();
+        std::optional<QString> answer;
+        if (!saveAnswers.empty()) {
+            if (saveAnswers.front().has_value())
+                answer.emplace(*saveAnswers.front());
+            saveAnswers.pop_front();
+        }
         return answer;
     }
     std::optional<app::PasswordAnswer> askPassword(const QString& prompt, bool) override
