@@ -31,7 +31,7 @@ QChartView* makeDateChart(const QString& name, const QString& accessibleName, QW
     chart->setTitle(QStringLiteral("График...."));
     QFont titleFont = chart->titleFont();
     titleFont.setBold(true);
-    titleFont.setPointSizeF(18.89);
+    titleFont.setPixelSize(19); // 18.89 device-independent pixels
     chart->setTitleFont(titleFont);
     chart->legend()->setAlignment(Qt::AlignBottom);
 
@@ -43,7 +43,7 @@ QChartView* makeDateChart(const QString& name, const QString& accessibleName, QW
     axisY->setTitleText(QStringLiteral("Показатель"));
     QFont axisFont = axisX->titleFont();
     axisFont.setBold(true);
-    axisFont.setPointSizeF(15.31);
+    axisFont.setPixelSize(15); // 15.31 device-independent pixels
     axisX->setTitleFont(axisFont);
     axisY->setTitleFont(axisFont);
     axisX->setTitleBrush(QColor(0x0B, 0x19, 0xCE));
@@ -128,8 +128,10 @@ void rescaleAxes(QChartView* view)
     if (auto* x = dateAxis(chart))
         x->setRange(QDateTime::fromMSecsSinceEpoch(static_cast<qint64>(minX)),
                     QDateTime::fromMSecsSinceEpoch(static_cast<qint64>(maxX)));
-    if (auto* y = valueAxis(chart))
+    if (auto* y = valueAxis(chart)) {
         y->setRange(minY - padY, maxY + padY);
+        y->applyNiceNumbers();
+    }
 }
 
 } // namespace velentor::analysis

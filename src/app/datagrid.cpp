@@ -26,6 +26,8 @@ DataGrid::DataGrid(store::Query& query, DialogService& dialogs, const QString& n
     horizontalHeader()->setSectionsMovable(true);
     horizontalHeader()->setSectionsClickable(true);
     horizontalHeader()->setSectionResizeMode(QHeaderView::Interactive);
+    // Wide enough for a date with its time of day.
+    horizontalHeader()->setDefaultSectionSize(160);
     verticalHeader()->setDefaultSectionSize(fontMetrics().height() + 8);
     m_model->setFailureHandler([this](const QString& message) { m_dialogs.errorReport(message); });
     connect(m_model, &QueryTableModel::editingDone, this, &DataGrid::editingDone);
