@@ -6,7 +6,9 @@
 #include "app/dialogservice.h"
 #include "app/guard.h"
 #include "app/passwordsetting.h"
+#include "analysis/charts.h"
 #include "app/tform_glavn.h"
+#include "export/backupcopy.h"
 #include "store/connection.h"
 #include "store/dayserial.h"
 #include "store/query.h"
@@ -14,6 +16,10 @@
 #include "store/statement.h"
 
 #include <QApplication>
+#include <QChartView>
+#include <QLineSeries>
+#include <QPixmap>
+#include <QProgressBar>
 #include <QComboBox>
 #include <QDateEdit>
 #include <QDir>
@@ -31,6 +37,8 @@
 #include <functional>
 #include <optional>
 #include <vector>
+
+#include <ctime>
 
 #include <unistd.h>
 
@@ -105,6 +113,13 @@ double median(std::vector<double> v)
     std::sort(v.begin(), v.end());
     const std::size_t n = v.size();
     return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
+}
+
+double threadCpuSeconds()
+{
+    timespec ts{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+    return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) / 1e9;
 }
 
 double seconds(const QElapsedTimer& t)
@@ -247,12 +262,50 @@ int selectItem(QComboBox* box, const QString& text)
     return index;
 }
 
+// Diagnostic: the cost of filling a chart like the program's with N points, one append at a time against one
+// replace with the whole list, and of painting the filled chart once.
+int chartProbe(int points)
+{
+    QWidget host;
+    host.resize(1000, 600);
+    QChartView* view = analysis::makeDateChart(QStringLiteral("probe"), QStringLiteral("probe"), &host);
+    view->resize(1000, 600);
+    QLineSeries* series = analysis::addLineSeries(view, QStringLiteral("s"), QStringLiteral("s"), Qt::blue, true);
+    showAndWait(host);
+    QList<QPointF> list;
+    for (int i = 0; i < points; ++i)
+        list << QPointF(1e11 + i * 86400000.0, 5 + (i % 37) * 0.1);
+    QElapsedTimer t;
+    t.start();
+    for (const QPointF& p : list)
+        series->append(p);
+    analysis::rescaleAxes(view);
+    result("append_s", seconds(t));
+    series->clear();
+    t.restart();
+    series->replace(list);
+    analysis::rescaleAxes(view);
+    result("replace_s", seconds(t));
+    t.restart();
+    const QPixmap picture = view->grab();
+    result("paint_s", seconds(t));
+    series->setPointLabelsVisible(false);
+    t.restart();
+    const QPixmap plain = view->grab();
+    result("paint_nolabels_s", seconds(t));
+    result("ok", !picture.isNull() && !plain.isNull());
+    std::fflush(stdout);
+    _exit(0);
+}
+
 int childMain(const Options& o, long long mainNs)
 {
     QTranslator translator;
     initialiseLikeTheProgram(translator);
     result("app_ns", static_cast<double>(monotonicNs()));
     (void)mainNs;
+    if (o.mode == QLatin1String("chart-probe"))
+        return chartProbe(o.repeat);
 
     if (o.mode == QLatin1String("start-bare") || o.mode == QLatin1String("mem-bare")) {
         QMainWindow window;
@@ -352,16 +405,18 @@ int childMain(const Options& o, long long mainNs)
     if (o.mode == QLatin1String("backup")) {
         const QString source = QDir::current().filePath(QStringLiteral("DB_Velentor.mdb"));
         const QString destination = QDir::current().filePath(QStringLiteral("Копия файла БД/DB_Velentor.mdb"));
-        std::vector<double> times;
+        std::vector<double> times, cpu;
         bool ok = true;
         for (int r = 0; r < o.repeat; ++r) {
             QFile::remove(destination);
             dialogs.warnings.clear();
             QElapsedTimer t;
             t.start();
+            const double cpu0 = threadCpuSeconds();
             app::runGuarded(dialogs, [&] { window.СохранитькопиюфайлаБДClick(); });
             settle();
             times.push_back(seconds(t));
+            cpu.push_back(threadCpuSeconds() - cpu0);
             const bool copied = QFileInfo(destination).size() == QFileInfo(source).size() &&
                                 dialogs.warnings.value(0).startsWith(QStringLiteral("Копия файла базы"));
             if (!copied) {
@@ -369,7 +424,76 @@ int childMain(const Options& o, long long mainNs)
                 note(QStringLiteral("backup did not complete: ") + dialogs.warnings.join(QStringLiteral(" | ")));
             }
         }
+        // Breakdown: the same block copy without the window (no progress bar, no repaints), and one block with
+        // a plain read/write loop without the sync, as cp does it.
+        std::vector<double> core;
+        const QString plain = QDir::current().filePath(QStringLiteral("core-copy.mdb"));
+        for (int r = 0; r < o.repeat; ++r) {
+            QFile::remove(plain);
+            QElapsedTimer t;
+            t.start();
+            exports::copyFileWithProgress(source, plain, nullptr);
+            core.push_back(seconds(t));
+        }
+        std::vector<double> withBar;
+        window.ProgressBar1->show();
+        window.ProgressBar1->raise();
+        for (int r = 0; r < o.repeat; ++r) {
+            QFile::remove(plain);
+            QElapsedTimer t;
+            t.start();
+            window.CopyFileWithProgressBar1(source, plain);
+            withBar.push_back(seconds(t));
+        }
+        window.ProgressBar1->hide();
+        std::vector<double> barSteps;
+        {
+            // The bar alone: one setValue per block of the copy, nothing copied.
+            const int blocks = static_cast<int>(QFileInfo(source).size() / exports::backupBlockSize) + 1;
+            window.ProgressBar1->show();
+            window.ProgressBar1->setRange(0, blocks);
+            QElapsedTimer t;
+            t.start();
+            for (int b = 0; b <= blocks; ++b)
+                window.ProgressBar1->setValue(b);
+            barSteps.push_back(seconds(t));
+            window.ProgressBar1->hide();
+        }
+        result("bar_setvalue_per_block_s", median(barSteps));
+        {
+            // The spec'd block size without the sync: what the sync itself costs.
+            std::vector<double> noSync;
+            for (int r = 0; r < o.repeat; ++r) {
+                QFile::remove(plain);
+                QElapsedTimer t;
+                t.start();
+                QFile in(source), out(plain);
+                if (in.open(QIODevice::ReadOnly | QIODevice::Unbuffered) &&
+                    out.open(QIODevice::WriteOnly | QIODevice::Unbuffered)) {
+                    std::vector<char> block(static_cast<std::size_t>(exports::backupBlockSize));
+                    qint64 n = 0;
+                    while ((n = in.read(block.data(), exports::backupBlockSize)) > 0)
+                        out.write(block.data(), n);
+                }
+                out.close();
+                noSync.push_back(seconds(t));
+            }
+            QFile::remove(plain);
+            result("blocks_nosync_s", median(noSync));
+        }
+        QFile::remove(plain);
+        std::vector<double> repaints;
+        for (int r = 0; r < o.repeat; ++r) {
+            QElapsedTimer t;
+            t.start();
+            window.repaint();
+            repaints.push_back(seconds(t));
+        }
+        result("window_repaint_s", median(repaints));
+        result("core_s", median(core));
+        result("copy_with_bar_s", median(withBar));
         result("backup_s", median(times));
+        result("backup_cpu_s", median(cpu));
         result("bytes", static_cast<double>(QFileInfo(source).size()));
         result("ok", ok && dialogs.errors.isEmpty());
         reportBoxes(dialogs);

@@ -260,7 +260,7 @@ void itemFilter(const Settings& s, const QString& folder)
     const QDate from(1980, 1, 1), to(2030, 1, 1);
     const auto ours = child(s, QStringLiteral("filter"),
                             {QStringLiteral("filter"), QStringLiteral("--dir"), folder, QStringLiteral("--repeat"),
-                             QString::number(s.runs), QStringLiteral("--indicator"), indicator,
+                             QString::number(std::min(s.runs, 3)), QStringLiteral("--indicator"), indicator,
                              QStringLiteral("--person"), person, QStringLiteral("--from"),
                              from.toString(Qt::ISODate), QStringLiteral("--to"), to.toString(Qt::ISODate)});
     const int a = store::dayserial::wholeDay(store::dayserial::fromDate(from));
@@ -365,9 +365,13 @@ void itemBackup(const Settings& s, const QString& folder)
     addRow({item, QString::number(oursRate, 'f', 0) + QStringLiteral(" MB/s"),
             QString::number(cpRate, 'f', 0) + QStringLiteral(" MB/s cp"), ratio, QStringLiteral(">= 0.8"),
             ratio >= 0.8});
-    g_notes << QStringLiteral("5 backup: %1 file; ours %2, cp %3, cp+sync %4 (%5 MB/s)")
-                   .arg(mbText(bytes), timeText(ours->at("backup_s")), timeText(median(cp)),
-                        timeText(median(cpSync)))
+    const auto figure = [&](const char* key) { return timeText(ours->count(key) ? ours->at(key) : 0); };
+    g_notes << QStringLiteral("5 backup: %1 file; handler %2 = block copy with the bar shown %3 (without the window "
+                              "%4, of which unsynced 8194-byte blocks %5); one bar setValue per block alone %6")
+                   .arg(mbText(bytes), timeText(ours->at("backup_s")), figure("copy_with_bar_s"), figure("core_s"),
+                        figure("blocks_nosync_s"), figure("bar_setvalue_per_block_s"));
+    g_notes << QStringLiteral("5 backup: cp %1, cp+sync %2 (%3 MB/s)")
+                   .arg(timeText(median(cp)), timeText(median(cpSync)))
                    .arg(cpSync.empty() ? 0 : bytes / median(cpSync) / 1e6, 0, 'f', 0);
 }
 
