@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Installs the Debian 12 packages the build, the program and the tests need. Safe to run again.
+# Installs the Debian 12 packages the build and the program need; with --tests also what only the tests use
+# (LibreOffice, to open the exported workbooks). Safe to run again.
 set -euo pipefail
 
 packages=(
@@ -10,6 +11,9 @@ packages=(
   libgtest-dev zlib1g-dev
   xvfb xauth fonts-dejavu-core
 )
+if [ "${1:-}" = "--tests" ]; then
+  packages+=(libreoffice-calc-nogui)
+fi
 
 missing=()
 for p in "${packages[@]}"; do

@@ -5,7 +5,7 @@ cd "$(dirname "$0")/.."
 preset=default
 [ "${CI:-}" = "true" ] && preset=ci
 [ "${1:-}" = "--asan" ] && preset=asan
-scripts/install-deps.sh
+scripts/install-deps.sh --tests
 scripts/build.sh "$preset"
 export QT_QPA_PLATFORM=offscreen
 ctest --preset "$preset" -j "$(nproc)"
