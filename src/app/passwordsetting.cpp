@@ -18,6 +18,19 @@ bool keyringWanted()
     // Tests and headless runs keep the keyring out of the way.
     return qEnvironmentVariableIsEmpty("VELENTOR_NO_KEYRING") && !qEnvironmentVariableIsEmpty("DBUS_SESSION_BUS_ADDRESS");
 }
+
+#ifdef VELENTOR_HAVE_KEYCHAIN
+// Runs a keyring job to its end; the window does not react meanwhile.
+void runJob(QKeychain::Job& job)
+{
+    job.setAutoDelete(false);
+    job.setKey(kKey);
+    QEventLoop loop;
+    QObject::connect(&job, &QKeychain::Job::finished, &loop, &QEventLoop::quit);
+    job.start();
+    loop.exec(QEventLoop::ExcludeUserInputEvents);
+}
+#endif
 } // namespace
 
 std::optional<QString> PasswordSetting::read()
@@ -28,12 +41,7 @@ std::optional<QString> PasswordSetting::read()
 #ifdef VELENTOR_HAVE_KEYCHAIN
     if (keyringWanted()) {
         QKeychain::ReadPasswordJob job(kService);
-        job.setAutoDelete(false);
-        job.setKey(kKey);
-        QEventLoop loop;
-        QObject::connect(&job, &QKeychain::Job::finished, &loop, &QEventLoop::quit);
-        job.start();
-        loop.exec(QEventLoop::ExcludeUserInputEvents);
+        runJob(job);
         if (job.error() == QKeychain::NoError) {
             m_fromKeyring = true;
             return job.textData();
@@ -58,13 +66,8 @@ void PasswordSetting::remember([[maybe_unused]] const QString& password)
     if (!keyringWanted())
         return;
     QKeychain::WritePasswordJob job(kService);
-    job.setAutoDelete(false);
-    job.setKey(kKey);
     job.setTextData(password);
-    QEventLoop loop;
-    QObject::connect(&job, &QKeychain::Job::finished, &loop, &QEventLoop::quit);
-    job.start();
-    loop.exec(QEventLoop::ExcludeUserInputEvents);
+    runJob(job);
 #endif
 }
 
@@ -74,12 +77,7 @@ void PasswordSetting::forget()
     if (!keyringWanted())
         return;
     QKeychain::DeletePasswordJob job(kService);
-    job.setAutoDelete(false);
-    job.setKey(kKey);
-    QEventLoop loop;
-    QObject::connect(&job, &QKeychain::Job::finished, &loop, &QEventLoop::quit);
-    job.start();
-    loop.exec(QEventLoop::ExcludeUserInputEvents);
+    runJob(job);
 #endif
 }
 

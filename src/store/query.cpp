@@ -635,7 +635,9 @@ QString Query::valueText(const QVariant& v, int field) const
     return textformat::number(d);
 }
 
-double Query::valueFloat(const QVariant& v) const
+namespace {
+// Empty values read as 0; numbers as they are; text through the given locale reading.
+double numericValue(const QVariant& v, double (*parse)(const QString&))
 {
     if (isNullVariant(v))
         return 0;
@@ -643,22 +645,18 @@ double Query::valueFloat(const QVariant& v) const
     if (t == QMetaType::Double || t == QMetaType::LongLong || t == QMetaType::Int)
         return v.toDouble();
     const QString text = v.toString();
-    if (text.isEmpty())
-        return 0;
-    return textformat::parseNumber(text);
+    return text.isEmpty() ? 0 : parse(text);
+}
+} // namespace
+
+double Query::valueFloat(const QVariant& v) const
+{
+    return numericValue(v, &textformat::parseNumber);
 }
 
 double Query::valueSerial(const QVariant& v) const
 {
-    if (isNullVariant(v))
-        return 0;
-    const int t = v.typeId();
-    if (t == QMetaType::Double || t == QMetaType::LongLong || t == QMetaType::Int)
-        return v.toDouble();
-    const QString text = v.toString();
-    if (text.isEmpty())
-        return 0;
-    return textformat::parseDate(text);
+    return numericValue(v, &textformat::parseDate);
 }
 
 void Query::edit()
