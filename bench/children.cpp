@@ -3,10 +3,10 @@
 
 #include "process.h"
 
+#include "analysis/charts.h"
 #include "app/dialogservice.h"
 #include "app/guard.h"
 #include "app/passwordsetting.h"
-#include "analysis/charts.h"
 #include "app/tform_glavn.h"
 #include "export/backupcopy.h"
 #include "store/connection.h"
@@ -17,9 +17,6 @@
 
 #include <QApplication>
 #include <QChartView>
-#include <QLineSeries>
-#include <QPixmap>
-#include <QProgressBar>
 #include <QComboBox>
 #include <QDateEdit>
 #include <QDir>
@@ -27,8 +24,11 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QLibraryInfo>
+#include <QLineSeries>
 #include <QLocale>
 #include <QMainWindow>
+#include <QPixmap>
+#include <QProgressBar>
 #include <QTranslator>
 #include <QWindow>
 
@@ -249,8 +249,8 @@ long long emptyCells(const store::Connection& c, const QString& table)
     QStringList terms;
     for (const QString& name : store::standardschema::indicators(table))
         terms << QStringLiteral("(%1 IS NULL)").arg(store::quoteIdentifier(name));
-    store::Statement st(c, QStringLiteral("SELECT sum(%1) FROM %2")
-                               .arg(terms.join(QLatin1Char('+')), store::quoteIdentifier(table)));
+    store::Statement st(
+        c, QStringLiteral("SELECT sum(%1) FROM %2").arg(terms.join(QLatin1Char('+')), store::quoteIdentifier(table)));
     return st.step() ? st.columnInt(0) : -1;
 }
 
@@ -334,6 +334,7 @@ int childMain(const Options& o, long long mainNs)
     }
 
     if (o.mode == QLatin1String("connect") || o.mode == QLatin1String("mem-ours")) {
+        result("window_kb", static_cast<double>(vmKb("VmHWM")));
         QElapsedTimer t;
         t.start();
         const bool ok = connectWindow(window, dialogs);

@@ -109,8 +109,8 @@ private:
     void reminders()
     {
         static const QStringList things = {
-            QStringLiteral("Сдать БАК"),          QStringLiteral("Сдать ОАК и ОАМ"),     QStringLiteral("Денситометрия"),
-            QStringLiteral("Приём у терапевта"), QStringLiteral("Флюорография"),         QStringLiteral("УЗИ щитовидки"),
+            QStringLiteral("Сдать БАК"),         QStringLiteral("Сдать ОАК и ОАМ"),    QStringLiteral("Денситометрия"),
+            QStringLiteral("Приём у терапевта"), QStringLiteral("Флюорография"),       QStringLiteral("УЗИ щитовидки"),
             QStringLiteral("Купить лекарства"),  QStringLiteral("Прививка от гриппа"), QStringLiteral("Стоматолог")};
         Statement insert(m_connection,
                          QStringLiteral("INSERT INTO Таб_Напоминания (Дата, Имя, Что_сделать, Отметка_выполнения) "
@@ -131,8 +131,8 @@ private:
 
     void medications()
     {
-        static const QStringList names = {QStringLiteral("Аспирин"), QStringLiteral("Ибупрофен"),
-                                          QStringLiteral("Витамин D3"), QStringLiteral("Омепразол"),
+        static const QStringList names = {QStringLiteral("Аспирин"),      QStringLiteral("Ибупрофен"),
+                                          QStringLiteral("Витамин D3"),   QStringLiteral("Омепразол"),
                                           QStringLiteral("Амоксициллин"), QStringLiteral("Кальций")};
         Statement insert(m_connection, QStringLiteral("INSERT INTO Tab_Lek (Название, Описание, Дата) VALUES (?,?,?)"));
         for (int r = 0; r < m_shape.medications; ++r) {
@@ -162,8 +162,9 @@ private:
 
     void neoplasms()
     {
-        Statement insert(m_connection,
-                         QStringLiteral("INSERT INTO Таб_Новообразования (Где, Размеры, Объём, Дата) VALUES (?,?,?,?)"));
+        Statement insert(
+            m_connection,
+            QStringLiteral("INSERT INTO Таб_Новообразования (Где, Размеры, Объём, Дата) VALUES (?,?,?,?)"));
         for (int r = 0; r < m_shape.neoplasms; ++r) {
             const double a = rounded(uniform(5, 20)), b = rounded(uniform(4, 15)), c = rounded(uniform(3, 10));
             insert.reset();
@@ -185,7 +186,7 @@ private:
 const QList<Person>& persons()
 {
     static const QList<Person> family = {
-        {QStringLiteral("Пётр"), QStringLiteral("м")},   {QStringLiteral("Мария"), QStringLiteral("ж")},
+        {QStringLiteral("Пётр"), QStringLiteral("м")},    {QStringLiteral("Мария"), QStringLiteral("ж")},
         {QStringLiteral("Алексей"), QStringLiteral("м")}, {QStringLiteral("Ольга"), QStringLiteral("ж")},
         {QStringLiteral("Сергей"), QStringLiteral("м")},  {QStringLiteral("Анна"), QStringLiteral("ж")}};
     return family;

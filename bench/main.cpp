@@ -93,8 +93,8 @@ std::string local(const QString& s)
 }
 
 // Runs one measured child and returns its RESULT figures; its NOTE lines and failures go to the notes.
-std::optional<Figures> child(const Settings&, const QString& label, const QStringList& args, ProcessResult* raw = nullptr,
-                             int timeout = 900)
+std::optional<Figures> child(const Settings&, const QString& label, const QStringList& args,
+                             ProcessResult* raw = nullptr, int timeout = 900)
 {
     ProcessRequest request;
     request.argv = {selfExe(), "--child"};
@@ -159,7 +159,8 @@ std::vector<double> timerLines(const ProcessResult& r)
 QString keyed(const QString& body, bool timed)
 {
     // The key is derived at the first read: that read comes before the timer so only the statements are timed.
-    QString s = QStringLiteral(".output /dev/null\nPRAGMA key='%1';\nSELECT count(*) FROM sqlite_master;\n").arg(kPassword);
+    QString s =
+        QStringLiteral(".output /dev/null\nPRAGMA key='%1';\nSELECT count(*) FROM sqlite_master;\n").arg(kPassword);
     if (timed)
         s += QStringLiteral(".timer on\n");
     return s + body;
@@ -261,8 +262,8 @@ void itemFilter(const Settings& s, const QString& folder)
     const auto ours = child(s, QStringLiteral("filter"),
                             {QStringLiteral("filter"), QStringLiteral("--dir"), folder, QStringLiteral("--repeat"),
                              QString::number(std::min(s.runs, 3)), QStringLiteral("--indicator"), indicator,
-                             QStringLiteral("--person"), person, QStringLiteral("--from"),
-                             from.toString(Qt::ISODate), QStringLiteral("--to"), to.toString(Qt::ISODate)});
+                             QStringLiteral("--person"), person, QStringLiteral("--from"), from.toString(Qt::ISODate),
+                             QStringLiteral("--to"), to.toString(Qt::ISODate)});
     const int a = store::dayserial::wholeDay(store::dayserial::fromDate(from));
     const int b = store::dayserial::wholeDay(store::dayserial::fromDate(to));
     const QString query = QStringLiteral("SELECT Дата, Пол, %1 FROM Таб_БАК WHERE Имя LIKE '%2%' AND Дата BETWEEN %3 "
@@ -301,8 +302,9 @@ void itemZeroFill(const Settings& s, const QString& folder)
     // Each side fills a fresh copy; a zero-fill is slow, so at most three runs.
     for (int r = 0; r < std::min(s.runs, 3); ++r) {
         if (copyFresh(db, QDir(oursFolder).filePath(QStringLiteral("DB_Velentor.mdb")))) {
-            if (const auto f = child(s, QStringLiteral("zerofill"),
-                                     {QStringLiteral("zerofill"), QStringLiteral("--dir"), oursFolder}, nullptr, 1800)) {
+            if (const auto f =
+                    child(s, QStringLiteral("zerofill"),
+                          {QStringLiteral("zerofill"), QStringLiteral("--dir"), oursFolder}, nullptr, 1800)) {
                 if (f->count("zerofill_s") && f->at("ok") != 0) {
                     ours.push_back(f->at("zerofill_s"));
                     before = f->at("empty_before");
@@ -311,7 +313,8 @@ void itemZeroFill(const Settings& s, const QString& folder)
             }
         }
         if (copyFresh(db, shellDb)) {
-            const std::vector<double> t = timerLines(shell(s, QStringLiteral("zerofill"), shellDb, keyed(body, true), false));
+            const std::vector<double> t =
+                timerLines(shell(s, QStringLiteral("zerofill"), shellDb, keyed(body, true), false));
             if (!t.empty()) {
                 double sum = 0;
                 for (double x : t)
@@ -326,7 +329,9 @@ void itemZeroFill(const Settings& s, const QString& folder)
     const double ratio = median(ours) / median(limit);
     addRow({item, timeText(median(ours)), timeText(median(limit)) + QStringLiteral(" UPDATE per column"), ratio,
             QStringLiteral("<= 3"), ratio <= 3});
-    g_notes << QStringLiteral("4 zero-fill: empty cells %1 before, %2 after ours").arg(before, 0, 'f', 0).arg(after, 0, 'f', 0);
+    g_notes << QStringLiteral("4 zero-fill: empty cells %1 before, %2 after ours")
+                   .arg(before, 0, 'f', 0)
+                   .arg(after, 0, 'f', 0);
 }
 
 void itemBackup(const Settings& s, const QString& folder)
@@ -338,9 +343,9 @@ void itemBackup(const Settings& s, const QString& folder)
     const QString item = QStringLiteral("5 backup copy of the stress database");
     if (!copyFresh(db, source))
         return failedRow(item, QStringLiteral(">= 0.8"));
-    const auto ours = child(s, QStringLiteral("backup"),
-                            {QStringLiteral("backup"), QStringLiteral("--dir"), work, QStringLiteral("--repeat"),
-                             QString::number(s.runs)});
+    const auto ours = child(
+        s, QStringLiteral("backup"),
+        {QStringLiteral("backup"), QStringLiteral("--dir"), work, QStringLiteral("--repeat"), QString::number(s.runs)});
     std::vector<double> cp, cpSync;
     for (int r = 0; r < s.runs; ++r) {
         QFile::remove(cpCopy);
@@ -367,7 +372,7 @@ void itemBackup(const Settings& s, const QString& folder)
             ratio >= 0.8});
     const auto figure = [&](const char* key) { return timeText(ours->count(key) ? ours->at(key) : 0); };
     g_notes << QStringLiteral("5 backup: %1 file; handler %2 = block copy with the bar shown %3 (without the window "
-                              "%4, of which unsynced 8194-byte blocks %5); one bar setValue per block alone %6")
+                              "%4; unsynced 8194-byte blocks alone %5); one bar setValue per block alone %6")
                    .arg(mbText(bytes), timeText(ours->at("backup_s")), figure("copy_with_bar_s"), figure("core_s"),
                         figure("blocks_nosync_s"), figure("bar_setvalue_per_block_s"));
     g_notes << QStringLiteral("5 backup: cp %1, cp+sync %2 (%3 MB/s)")
@@ -378,11 +383,14 @@ void itemBackup(const Settings& s, const QString& folder)
 void itemMemory(const Settings& s, const QString& folder)
 {
     const QString db = QDir(folder).filePath(QStringLiteral("DB_Velentor.mdb"));
-    std::vector<double> ours, bare;
+    std::vector<double> ours, bare, window;
     for (int r = 0; r < std::min(s.runs, 3); ++r) {
-        if (const auto f = child(s, QStringLiteral("memory"), {QStringLiteral("mem-ours"), QStringLiteral("--dir"), folder}))
-            if (f->count("vmhwm_kb") && f->at("ok") != 0)
+        if (const auto f =
+                child(s, QStringLiteral("memory"), {QStringLiteral("mem-ours"), QStringLiteral("--dir"), folder}))
+            if (f->count("vmhwm_kb") && f->at("ok") != 0) {
                 ours.push_back(f->at("vmhwm_kb") * 1024);
+                window.push_back(f->at("window_kb") * 1024);
+            }
         if (const auto f = child(s, QStringLiteral("memory"), {QStringLiteral("mem-bare")}))
             if (f->count("vmhwm_kb"))
                 bare.push_back(f->at("vmhwm_kb") * 1024);
@@ -396,6 +404,8 @@ void itemMemory(const Settings& s, const QString& folder)
     addRow({item, mbText(median(ours)),
             mbText(limit) + QStringLiteral(" (bare %1 + 3×%2)").arg(mbText(median(bare)), mbText(size)), ratio,
             QStringLiteral("<= 1"), ratio <= 1});
+    g_notes << QStringLiteral("6 memory: our window before connecting %1, loading the tables adds %2")
+                   .arg(mbText(median(window)), mbText(median(ours) - median(window)));
 }
 
 // ---- data ----
@@ -409,8 +419,7 @@ QString ensureDatabase(const QString& folder, const DataShape& shape, const QStr
     const long long t0 = monotonicNs();
     generate(path, kPassword, shape);
     say(QStringLiteral("generated %1 database in %2 (%3): %4")
-            .arg(label, timeText(static_cast<double>(monotonicNs() - t0) / 1e9), mbText(QFileInfo(path).size()),
-                 path));
+            .arg(label, timeText(static_cast<double>(monotonicNs() - t0) / 1e9), mbText(QFileInfo(path).size()), path));
     return folder;
 }
 
@@ -479,8 +488,8 @@ int runner(int argc, char* argv[])
         s.sqlcipher = QString::fromLocal8Bit(e);
     QDir().mkpath(QDir(s.data).filePath(QStringLiteral("work")));
 
-    const QString lifetime = ensureDatabase(QDir(s.data).filePath(QStringLiteral("lifetime")), lifetimeShape(),
-                                            QStringLiteral("lifetime"));
+    const QString lifetime =
+        ensureDatabase(QDir(s.data).filePath(QStringLiteral("lifetime")), lifetimeShape(), QStringLiteral("lifetime"));
     const QString stressName =
         s.stressScale >= 1.0 ? QStringLiteral("stress") : QStringLiteral("stress-x%1").arg(s.stressScale);
     const QString stress =
