@@ -2,6 +2,7 @@
 
 #include <QColor>
 #include <QDateTime>
+#include <QPointF>
 #include <QString>
 
 class QChartView;
@@ -19,6 +20,8 @@ QLineSeries* addLineSeries(QChartView* view, const QString& name, const QString&
 void setChartTitle(QChartView* view, const QString& title);
 QString chartTitle(QChartView* view);
 void addPoint(QLineSeries* series, const QDateTime& x, double y);
+// The chart point of a day serial (X as the axis keeps it); cheap enough to call for every row of a large table.
+QPointF chartPoint(double daySerial, double y);
 // Fits both axes to the points of every series.
 void rescaleAxes(QChartView* view);
 

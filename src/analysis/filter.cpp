@@ -112,14 +112,18 @@ QString pickedIndicator(const QComboBox* picker)
 // One point per row whose value is not 0 (an empty cell reads 0), in row order; the last row stays current.
 void chartRows(store::Query& query, const QString& indicator, QLineSeries* series)
 {
+    const store::Query::RowWalk walk(query);
+    QList<QPointF> points;
     const int n = query.recordCount();
     for (int r = 1; r <= n; ++r) {
         query.setRecNo(r);
         const double value = query.fieldByName(indicator).asFloat();
         if (value != 0)
-            addPoint(series, query.fieldByName(kDate).asDateTime(), value);
+            points.append(chartPoint(query.fieldByName(kDate).asDaySerial(), value));
         query.next();
     }
+    // One replace instead of a redraw per appended point.
+    series->replace(points);
 }
 
 // Fits the axes to whatever the chart then holds, also when a step failed half-way.

@@ -76,6 +76,7 @@ void zeroFill(QLabel& waitText, store::Query& query)
     // One transaction for the whole fill: a single commit instead of one per row. On a failure what was written
     // before it is committed all the same; a crash mid-way leaves the file as it was before the fill.
     store::Transaction transaction(query.connection());
+    const store::Query::RowWalk walk(query);
     try {
         std::vector<int> empty;
         for (int r = 1; r <= n; ++r) {

@@ -2,6 +2,7 @@
 
 #include "dialogservice.h"
 #include "guard.h"
+#include "icons.h"
 #include "store/query.h"
 
 #include <QHBoxLayout>
@@ -41,7 +42,7 @@ NavigatorBar::NavigatorBar(store::Query& query, DialogService& dialogs, const QS
         if (s.id == Insert && !withInsert)
             continue;
         auto* b = new QToolButton(this);
-        b->setIcon(style()->standardIcon(s.icon));
+        b->setIcon(standardIcon(s.icon));
         b->setIconSize(QSize(24, 24));
         b->setText(s.text);
         b->setToolButtonStyle(Qt::ToolButtonIconOnly);

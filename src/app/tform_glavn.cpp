@@ -4,6 +4,7 @@
 #include "datagrid.h"
 #include "doubleclickbutton.h"
 #include "guard.h"
+#include "icons.h"
 #include "navigatorbar.h"
 #include "passwordsetting.h"
 #include "store/dayserial.h"
@@ -75,7 +76,7 @@ QToolButton* makeToolButton(const QString& name, const QString& accessible, cons
     b->setObjectName(name);
     b->setAccessibleName(accessible);
     b->setToolTip(hint);
-    b->setIcon(parent->style()->standardIcon(icon));
+    b->setIcon(standardIcon(icon));
     b->setIconSize(QSize(24, 24));
     if (!text.isEmpty()) {
         b->setText(text);
@@ -122,17 +123,18 @@ QTabWidget* makeTabs(const QString& name, qreal captionSize, QWidget* parent)
 
 QPixmap splashPicture()
 {
-    QPixmap pixmap(1345, 696);
-    QLinearGradient gradient(0, 0, 0, 696);
+    // Drawn small and scaled by the label: a full-size gradient costs noticeable start-up time.
+    QPixmap pixmap(448, 232);
+    QLinearGradient gradient(0, 0, 0, 232);
     gradient.setColorAt(0, QColor(0xE8, 0xF4, 0xF8));
     gradient.setColorAt(1, QColor(0xB8, 0xD8, 0xE8));
     QPainter p(&pixmap);
     p.fillRect(pixmap.rect(), gradient);
     p.setRenderHint(QPainter::Antialiasing);
-    p.setPen(QPen(QColor(0xDC, 0x14, 0x3C, 90), 10));
+    p.setPen(QPen(QColor(0xDC, 0x14, 0x3C, 90), 3.5));
     QPainterPath pulse;
-    pulse.moveTo(0, 560);
-    const QList<QPointF> points = {{420, 560}, {470, 470}, {520, 640}, {570, 420}, {620, 560}, {1345, 560}};
+    pulse.moveTo(0, 187);
+    const QList<QPointF> points = {{140, 187}, {157, 157}, {173, 213}, {190, 140}, {207, 187}, {448, 187}};
     for (const QPointF& pt : points)
         pulse.lineTo(pt);
     p.drawPath(pulse);
@@ -545,7 +547,7 @@ void TForm_Glavn::buildReferencePage(analysis::LabKind& kind, QWidget* page)
     widen->setObjectName(QStringLiteral("РасширПолеТаблРеф") + k);
     widen->setAccessibleName(k + QStringLiteral(": расширить колонки референсных значений"));
     widen->setToolTip(QStringLiteral("Расширить колонку таблицы"));
-    widen->setIcon(style()->standardIcon(QStyle::SP_ArrowForward));
+    widen->setIcon(standardIcon(QStyle::SP_ArrowForward));
     widen->setFixedSize(40, 40);
     widen->setCursor(Qt::PointingHandCursor);
     layout->addWidget(widen);
@@ -903,10 +905,10 @@ void TForm_Glavn::buildMenu()
     QMenuBar* bar = menuBar();
     Сохранения = bar->addMenu(QStringLiteral("Сохранения"));
     Сохранения->setObjectName(QStringLiteral("Сохранения"));
-    СохранитькопиюфайлаБД = Сохранения->addAction(style()->standardIcon(QStyle::SP_DriveHDIcon),
+    СохранитькопиюфайлаБД = Сохранения->addAction(standardIcon(QStyle::SP_DriveHDIcon),
                                                   QStringLiteral("Копию файла БД"));
     СохранитькопиюфайлаБД->setObjectName(QStringLiteral("СохранитькопиюфайлаБД"));
-    ФильтрВExelБАК = Сохранения->addMenu(style()->standardIcon(QStyle::SP_FileDialogDetailedView),
+    ФильтрВExelБАК = Сохранения->addMenu(standardIcon(QStyle::SP_FileDialogDetailedView),
                                          QStringLiteral("Отфильтрованные данные в Exel:"));
     ФильтрВExelБАК->setObjectName(QStringLiteral("ФильтрВExelБАК"));
     const auto item = [](QMenu* menu, const QString& name, const QString& text) {
@@ -917,7 +919,7 @@ void TForm_Glavn::buildMenu()
     БАКЭксель = item(ФильтрВExelБАК, QStringLiteral("БАКЭксель"), QStringLiteral("БАК"));
     ОАКЭксель = item(ФильтрВExelБАК, QStringLiteral("ОАКЭксель"), QStringLiteral("ОАК"));
     ОАМЭксель = item(ФильтрВExelБАК, QStringLiteral("ОАМЭксель"), QStringLiteral("ОАМ"));
-    СохранитьКартинкуГрафика = Сохранения->addMenu(style()->standardIcon(QStyle::SP_FileDialogInfoView),
+    СохранитьКартинкуГрафика = Сохранения->addMenu(standardIcon(QStyle::SP_FileDialogInfoView),
                                                    QStringLiteral("Картинки графиков:"));
     СохранитьКартинкуГрафика->setObjectName(QStringLiteral("СохранитьКартинкуГрафика"));
     СохрКартинБАК = item(СохранитьКартинкуГрафика, QStringLiteral("СохрКартинБАК"), QStringLiteral("БАК"));

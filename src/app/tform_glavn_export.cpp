@@ -244,10 +244,11 @@ void TForm_Glavn::CopyFileWithProgressBar1(const QString& Source, const QString&
             repaint();
             return;
         }
-        ProgressBar1->setValue(static_cast<int>(copied >> shift));
-        // Repainting after every block would cost more than the copy itself.
-        if (sinceRepaint.elapsed() >= 50)
+        // Moving and repainting the bar after every block would cost more than the copy itself.
+        if (sinceRepaint.elapsed() >= 50) {
+            ProgressBar1->setValue(static_cast<int>(copied >> shift));
             repaint();
+        }
     });
     ProgressBar1->setValue(ProgressBar1->maximum());
     repaint();

@@ -37,6 +37,7 @@ QString workbookTitle(const WorkbookLayout& layout, const QString& person, const
 
 std::vector<SeriesRow> readSeriesRows(store::Query& query, const QString& indicatorField)
 {
+    const store::Query::RowWalk walk(query);
     const int count = query.recordCount();
     std::vector<SeriesRow> rows;
     rows.reserve(static_cast<std::size_t>(count));

@@ -18,6 +18,7 @@ namespace velentor::journals {
 void remindersPass(store::Query& reminders, const QDateTime& startMoment, const Clock& now, app::DialogService& dialogs,
                    QPlainTextEdit& memo)
 {
+    const store::Query::RowWalk walk(reminders);
     const int count = reminders.recordCount();
     for (int n = 1; n <= count; ++n) {
         reminders.setRecNo(n);
@@ -73,10 +74,10 @@ void chartVolumes(store::Query& findings, QChartView& chart, QLineSeries& series
     struct Point
     {
         double serial;
-        QDateTime when;
         double volume;
     };
     std::vector<Point> points;
+    const store::Query::RowWalk walk(findings);
     const int count = findings.recordCount();
     points.reserve(static_cast<std::size_t>(count));
     for (int n = 1; n <= count; ++n) {
@@ -84,13 +85,15 @@ void chartVolumes(store::Query& findings, QChartView& chart, QLineSeries& series
         const double volume = findings.fieldByName(QStringLiteral("Объём")).asFloat();
         if (volume != 0) {
             const store::Field date = findings.fieldByName(QStringLiteral("Дата"));
-            points.push_back({date.asDaySerial(), date.asDateTime(), volume});
+            points.push_back({date.asDaySerial(), volume});
         }
     }
     // The line runs from left to right through the dates, while the rows come newest first.
     std::stable_sort(points.begin(), points.end(), [](const Point& a, const Point& b) { return a.serial < b.serial; });
+    QList<QPointF> chartPoints;
     for (const Point& p : points)
-        analysis::addPoint(&series, p.when, p.volume);
+        chartPoints.append(analysis::chartPoint(p.serial, p.volume));
+    series.replace(chartPoints);
     analysis::rescaleAxes(&chart);
     chart.show();
 }

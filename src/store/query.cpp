@@ -7,6 +7,7 @@
 #include "textformat.h"
 
 #include <QRegularExpression>
+#include <QSet>
 
 #include <algorithm>
 #include <cmath>
@@ -116,7 +117,6 @@ void ColumnData::makeGeneric()
 {
     if (m_generic)
         return;
-    m_any.reserve(m_num.capacity());
     for (double v : m_num)
         m_any.push_back(std::isnan(v) ? QVariant() : QVariant(v));
     m_num.clear();
@@ -195,12 +195,9 @@ void ColumnData::clear()
     m_generic = false;
 }
 
-void ColumnData::reserve(std::size_t n)
+void ColumnData::reserve(std::size_t)
 {
-    if (m_generic)
-        m_any.reserve(n);
-    else
-        m_num.reserve(n);
+    // Deques need no reservation.
 }
 
 // ---- Field ----
@@ -390,6 +387,7 @@ void Query::open()
 void Query::loadRows(Statement& st, int firstColumn)
 {
     const int columns = st.columnCount();
+    std::vector<QSet<QString>> interned(static_cast<std::size_t>(std::max(0, columns - firstColumn)));
     while (st.step()) {
         m_rowids.push_back(firstColumn == 1 ? st.columnInt(0) : static_cast<qint64>(m_rowids.size()));
         for (int i = firstColumn; i < columns; ++i) {
@@ -402,6 +400,20 @@ void Query::loadRows(Statement& st, int firstColumn)
             case SQLITE_FLOAT:
                 col.appendDouble(st.columnDouble(i));
                 break;
+            case SQLITE_TEXT: {
+                // Names and sexes repeat down a column: share one copy of each text.
+                QString text = st.columnText(i);
+                auto& seen = interned[static_cast<std::size_t>(i - firstColumn)];
+                if (seen.size() < 4096) {
+                    const auto found = seen.constFind(text);
+                    if (found != seen.constEnd())
+                        text = *found;
+                    else
+                        seen.insert(text);
+                }
+                col.append(QVariant(text));
+                break;
+            }
             default:
                 col.append(st.columnValue(i));
                 break;
@@ -469,7 +481,18 @@ void Query::moveTo(int row)
         return;
     checkBrowseMode();
     m_current = row;
-    emit currentRowChanged(m_current);
+    if (m_walkDepth > 0)
+        m_walkMoved = true;
+    else
+        emit currentRowChanged(m_current);
+}
+
+Query::RowWalk::~RowWalk()
+{
+    if (--m_query.m_walkDepth == 0 && m_query.m_walkMoved) {
+        m_query.m_walkMoved = false;
+        emit m_query.currentRowChanged(m_query.m_current);
+    }
 }
 
 void Query::setRecNo(int n)

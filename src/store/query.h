@@ -9,6 +9,7 @@
 #include <QStringList>
 #include <QVariant>
 
+#include <deque>
 #include <memory>
 #include <vector>
 
@@ -33,8 +34,9 @@ public:
 
 private:
     void makeGeneric();
-    std::vector<double> m_num;
-    std::vector<QVariant> m_any;
+    // Deques grow in blocks, so loading a large table never holds a column twice while it grows.
+    std::deque<double> m_num;
+    std::deque<QVariant> m_any;
     bool m_generic = false;
 };
 
@@ -145,6 +147,19 @@ public:
 
     [[noreturn]] void throwClosed() const;
 
+    // While one lives, moving through the rows tells the bound grid only once, at its end, where the walk stopped.
+    class RowWalk
+    {
+    public:
+        explicit RowWalk(Query& query) : m_query(query) { ++m_query.m_walkDepth; }
+        ~RowWalk();
+        RowWalk(const RowWalk&) = delete;
+        RowWalk& operator=(const RowWalk&) = delete;
+
+    private:
+        Query& m_query;
+    };
+
 signals:
     void resetBegin();
     void resetEnd();
@@ -184,6 +199,8 @@ private:
     std::vector<QVariant> m_buffer;
     std::vector<bool> m_modified;
     std::vector<std::pair<QString, std::unique_ptr<Statement>>> m_statementCache;
+    int m_walkDepth = 0;
+    bool m_walkMoved = false;
 };
 
 } // namespace velentor::store
