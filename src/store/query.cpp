@@ -17,7 +17,6 @@ namespace velentor::store {
 
 namespace {
 
-constexpr double kNull = std::numeric_limits<double>::quiet_NaN();
 
 bool isNullVariant(const QVariant& v)
 {
@@ -102,103 +101,6 @@ void requireQuotedColumnsExist(const QString& queryName, const QString& table, c
 }
 
 } // namespace
-
-// ---- ColumnData ----
-
-QVariant ColumnData::get(std::size_t row) const
-{
-    if (m_generic)
-        return m_any[row];
-    const double v = m_num[row];
-    return std::isnan(v) ? QVariant() : QVariant(v);
-}
-
-void ColumnData::makeGeneric()
-{
-    if (m_generic)
-        return;
-    for (double v : m_num)
-        m_any.push_back(std::isnan(v) ? QVariant() : QVariant(v));
-    m_num.clear();
-    m_num.shrink_to_fit();
-    m_generic = true;
-}
-
-static bool fitsNumeric(const QVariant& v)
-{
-    if (isNullVariant(v))
-        return true;
-    const int t = v.typeId();
-    return t == QMetaType::Double || t == QMetaType::Float;
-}
-
-void ColumnData::set(std::size_t row, const QVariant& value)
-{
-    if (!m_generic && !fitsNumeric(value))
-        makeGeneric();
-    if (m_generic)
-        m_any[row] = value;
-    else
-        m_num[row] = isNullVariant(value) ? kNull : value.toDouble();
-}
-
-void ColumnData::append(const QVariant& value)
-{
-    if (!m_generic && !fitsNumeric(value))
-        makeGeneric();
-    if (m_generic)
-        m_any.push_back(value);
-    else
-        m_num.push_back(isNullVariant(value) ? kNull : value.toDouble());
-}
-
-void ColumnData::appendDouble(double value)
-{
-    if (m_generic)
-        m_any.emplace_back(value);
-    else
-        m_num.push_back(value);
-}
-
-void ColumnData::appendNull()
-{
-    if (m_generic)
-        m_any.emplace_back();
-    else
-        m_num.push_back(kNull);
-}
-
-void ColumnData::insert(std::size_t row, const QVariant& value)
-{
-    if (!m_generic && !fitsNumeric(value))
-        makeGeneric();
-    if (m_generic)
-        m_any.insert(m_any.begin() + static_cast<std::ptrdiff_t>(row), value);
-    else
-        m_num.insert(m_num.begin() + static_cast<std::ptrdiff_t>(row), isNullVariant(value) ? kNull : value.toDouble());
-}
-
-void ColumnData::erase(std::size_t row)
-{
-    if (m_generic)
-        m_any.erase(m_any.begin() + static_cast<std::ptrdiff_t>(row));
-    else
-        m_num.erase(m_num.begin() + static_cast<std::ptrdiff_t>(row));
-}
-
-void ColumnData::clear()
-{
-    m_num.clear();
-    m_num.shrink_to_fit();
-    m_any.clear();
-    m_any.shrink_to_fit();
-    m_generic = false;
-}
-
-void ColumnData::reserve(std::size_t)
-{
-    // Deques need no reservation.
-}
 
 // ---- Field ----
 
@@ -377,6 +279,8 @@ void Query::open()
         emit resetEnd();
         throw;
     }
+    for (ColumnData& c : m_columns)
+        c.finishLoading();
     m_current = m_rowids.empty() ? -1 : 0;
     m_state = State::Browse;
     emit resetEnd();

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "columndata.h"
 #include "connection.h"
 
 #include <QDateTime>
@@ -9,36 +10,12 @@
 #include <QStringList>
 #include <QVariant>
 
-#include <deque>
 #include <memory>
 #include <vector>
 
 namespace velentor::store {
 
 class Statement;
-
-// One column of a query's result, kept compactly: numbers as doubles (NaN for no value) until a text turns up.
-class ColumnData
-{
-public:
-    std::size_t size() const { return m_generic ? m_any.size() : m_num.size(); }
-    QVariant get(std::size_t row) const;
-    void set(std::size_t row, const QVariant& value);
-    void append(const QVariant& value);
-    void appendDouble(double value);
-    void appendNull();
-    void insert(std::size_t row, const QVariant& value);
-    void erase(std::size_t row);
-    void clear();
-    void reserve(std::size_t n);
-
-private:
-    void makeGeneric();
-    // Deques grow in blocks, so loading a large table never holds a column twice while it grows.
-    std::deque<double> m_num;
-    std::deque<QVariant> m_any;
-    bool m_generic = false;
-};
 
 class Query;
 
