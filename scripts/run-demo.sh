@@ -4,7 +4,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/install-deps.sh
-scripts/build.sh default
+scripts/build.sh default velentor velentor-db
 export VELENTOR_DB_PASSWORD="${VELENTOR_DB_PASSWORD:-demo}"
 mkdir -p demo
 if [ ! -f demo/DB_Velentor.mdb ]; then
