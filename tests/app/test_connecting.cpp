@@ -77,4 +77,28 @@ TEST_F(Connecting, WrongPasswordSaysSoAndStaysClosed)
     EXPECT_TRUE(w.Подключится->isVisible());
 }
 
+// No password in the environment or a keyring: the program asks for it.
+class NoStoredPassword : public velentor::app::PasswordSetting
+{
+public:
+    std::optional<QString> read() override { return std::nullopt; }
+    bool canRemember() const override { return false; }
+};
+
+TEST_F(Connecting, WithoutAStoredPasswordItAsksAndACancelLeavesTheWindowClosed)
+{
+    createDatabase();
+    NoStoredPassword none;
+    window = std::make_unique<velentor::app::TForm_Glavn>(dialogs, none, [this] { return clockNow; });
+    window->Подключится->click();
+    EXPECT_EQ(dialogs.texts(), QStringList{QStringLiteral("Пароль базы данных DB_Velentor.mdb:")});
+    EXPECT_FALSE(window->isOpenState());
+
+    dialogs.clear();
+    dialogs.passwordAnswer = QString::fromLatin1(kPassword);
+    window->Подключится->click();
+    EXPECT_EQ(dialogs.texts(QStringLiteral("information")), QStringList{QStringLiteral("Соединение установлено.")});
+    EXPECT_TRUE(window->isOpenState());
+}
+
 } // namespace
