@@ -16,6 +16,8 @@ void TForm_Glavn::RemindersPass()
 {
     journals::remindersPass(
         *Query_Напоминаний, startMoment, [this] { return now(); }, dialogs(), *MemoНапоминания);
+    // The list is read from its first reminder, the earliest.
+    MemoНапоминания->moveCursor(QTextCursor::Start);
 }
 
 // ---- medications
