@@ -111,13 +111,19 @@ int commandCreate(const QString& file, bool withDemoData)
     return kExitOk;
 }
 
-int commandCheck(const QString& file)
+// The password of an existing file, or nothing (after saying why) when the file is missing or none was given.
+static std::optional<QString> passwordOfExisting(const QString& file)
 {
     if (!QFileInfo::exists(file)) {
         printErr(QStringLiteral("Файл «%1» не найден.").arg(file));
-        return kExitFailure;
+        return std::nullopt;
     }
-    const auto password = currentPassword();
+    return currentPassword();
+}
+
+int commandCheck(const QString& file)
+{
+    const auto password = passwordOfExisting(file);
     if (!password)
         return kExitFailure;
     int problems = 0;
@@ -183,11 +189,7 @@ int commandCheck(const QString& file)
 
 int commandPasswd(const QString& file)
 {
-    if (!QFileInfo::exists(file)) {
-        printErr(QStringLiteral("Файл «%1» не найден.").arg(file));
-        return kExitFailure;
-    }
-    const auto password = currentPassword();
+    const auto password = passwordOfExisting(file);
     if (!password)
         return kExitFailure;
     try {

@@ -32,6 +32,17 @@ struct Person
     double tScoreSlope; // change per year
 };
 
+// INSERT of one examination: Имя, Дата, Пол and every indicator of the list, as positional parameters.
+QString analysisInsertSql(const QString& table, const std::vector<Indicator>& list)
+{
+    QStringList names = {QStringLiteral("\"Имя\""), QStringLiteral("\"Дата\""), QStringLiteral("\"Пол\"")};
+    for (const Indicator& i : list)
+        names << store::quoteIdentifier(i.name);
+    return QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
+        .arg(store::quoteIdentifier(table), names.join(QLatin1Char(',')),
+             QStringList(names.size(), QStringLiteral("?")).join(QLatin1Char(',')));
+}
+
 class Generator
 {
 public:
@@ -88,12 +99,7 @@ void Generator::analyses(const QString& table, const Person& person, const QList
                          const QSet<QString>& core, double otherShare)
 {
     const std::vector<Indicator>& list = store::standardschema::indicatorRanges(table);
-    QStringList names = {QStringLiteral("\"Имя\""), QStringLiteral("\"Дата\""), QStringLiteral("\"Пол\"")};
-    for (const Indicator& i : list)
-        names << store::quoteIdentifier(i.name);
-    Statement st(m_connection, QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
-                                   .arg(store::quoteIdentifier(table), names.join(QLatin1Char(',')),
-                                        QStringList(names.size(), QStringLiteral("?")).join(QLatin1Char(','))));
+    Statement st(m_connection, analysisInsertSql(table, list));
     const bool man = person.sex == QStringLiteral("м");
     // Where within the range each indicator of this person usually lies.
     std::vector<double> baseline;
@@ -146,12 +152,7 @@ void Generator::densitometry(const Person& person, const QList<QDate>& dates)
 {
     const QString table = QStringLiteral("Таб_Ден");
     const std::vector<Indicator>& list = store::standardschema::indicatorRanges(table);
-    QStringList names = {QStringLiteral("\"Имя\""), QStringLiteral("\"Дата\""), QStringLiteral("\"Пол\"")};
-    for (const Indicator& i : list)
-        names << store::quoteIdentifier(i.name);
-    Statement st(m_connection, QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
-                                   .arg(store::quoteIdentifier(table), names.join(QLatin1Char(',')),
-                                        QStringList(names.size(), QStringLiteral("?")).join(QLatin1Char(','))));
+    Statement st(m_connection, analysisInsertSql(table, list));
     const bool man = person.sex == QStringLiteral("м");
     std::vector<double> siteOffset;
     for (std::size_t k = 0; k < list.size(); ++k)
