@@ -106,15 +106,6 @@ void note(const QString& text)
     std::printf("NOTE %s\n", text.simplified().toUtf8().constData());
 }
 
-double median(std::vector<double> v)
-{
-    if (v.empty())
-        return 0;
-    std::sort(v.begin(), v.end());
-    const std::size_t n = v.size();
-    return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
-}
-
 double threadCpuSeconds()
 {
     timespec ts{};

@@ -30,6 +30,9 @@ struct ProcessRequest
 // fork/exec and wait; the child is killed (by its own pid) when it outlives the timeout.
 ProcessResult runProcess(const ProcessRequest& request);
 
+// The middle of the measurements (0 for none).
+double median(std::vector<double> values);
+
 // The path of the running executable.
 std::string selfExe();
 

@@ -104,6 +104,15 @@ void writeCount(QLabel* label, const store::Query& query)
     label->setText(QStringLiteral("Всего записей: ") + QString::number(query.recordCount()));
 }
 
+// Every column of the person's rows within the dates, counted, with the grids laid out for whole tables.
+void openPersonView(const Window& window, store::Query& query, const QString& table, QLabel* countLabel,
+                    const QString& person, const DayRange& days)
+{
+    openFiltered(query, QStringLiteral("*"), table, person, days);
+    writeCount(countLabel, query);
+    window.layoutTables();
+}
+
 QString pickedIndicator(const QComboBox* picker)
 {
     return picker->currentIndex() < 0 ? QString() : picker->currentText();
@@ -176,9 +185,7 @@ void runFilterAndChart(const Window& window, LabKind& kind, store::Query& lookup
     store::Query& q = *kind.query;
 
     if (indicator.isEmpty()) {
-        openFiltered(q, QStringLiteral("*"), kind.table, person, days);
-        writeCount(kind.countLabel, q);
-        window.layoutTables();
+        openPersonView(window, q, kind.table, kind.countLabel, person, days);
     } else {
         const QString column = admittedColumn(window.connection, kind.table, indicator);
         openFiltered(q, QStringLiteral("Дата, Пол, ") + column, kind.table, person, days);
@@ -233,9 +240,7 @@ void runDensitometryFilter(const Window& window, DensitometryKind& kind)
     store::Query& q = *kind.query;
 
     if (indicator.isEmpty()) {
-        openFiltered(q, QStringLiteral("*"), kind.table, person, days);
-        writeCount(kind.countLabel, q);
-        window.layoutTables();
+        openPersonView(window, q, kind.table, kind.countLabel, person, days);
     } else {
         const QString column = admittedColumn(window.connection, kind.table, indicator);
         openFiltered(q, QStringLiteral("Дата, ") + column, kind.table, person, days);
