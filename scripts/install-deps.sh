@@ -5,7 +5,7 @@ set -euo pipefail
 
 packages=(
   build-essential cmake ninja-build pkg-config git
-  qt6-base-dev qt6-charts-dev qt6-translations-l10n qtkeychain-qt6-dev libgl-dev
+  qt6-base-dev libqt6opengl6-dev qt6-charts-dev qt6-translations-l10n qtkeychain-qt6-dev libgl-dev
   libsqlcipher-dev sqlcipher sqlite3
   libxlsxwriter-dev
   libgtest-dev zlib1g-dev
