@@ -3,9 +3,10 @@
 
 #include "process.h"
 
-#include "analysis/charts.h"
+#include "app/charts.h"
 #include "app/dialogservice.h"
 #include "app/guard.h"
+#include "app/pages/labkindpages.h"
 #include "app/passwordsetting.h"
 #include "app/tform_glavn.h"
 #include "export/backupcopy.h"
@@ -259,9 +260,9 @@ int chartProbe(int points)
 {
     QWidget host;
     host.resize(1000, 600);
-    QChartView* view = analysis::makeDateChart(QStringLiteral("probe"), QStringLiteral("probe"), &host);
+    QChartView* view = app::makeDateChart(QStringLiteral("probe"), QStringLiteral("probe"), &host);
     view->resize(1000, 600);
-    QLineSeries* series = analysis::addLineSeries(view, QStringLiteral("s"), QStringLiteral("s"), Qt::blue, true);
+    QLineSeries* series = app::addLineSeries(view, QStringLiteral("s"), QStringLiteral("s"), Qt::blue, true);
     showAndWait(host);
     QList<QPointF> list;
     for (int i = 0; i < points; ++i)
@@ -270,12 +271,12 @@ int chartProbe(int points)
     t.start();
     for (const QPointF& p : list)
         series->append(p);
-    analysis::rescaleAxes(view);
+    app::rescaleAxes(view);
     result("append_s", seconds(t));
     series->clear();
     t.restart();
     series->replace(list);
-    analysis::rescaleAxes(view);
+    app::rescaleAxes(view);
     result("replace_s", seconds(t));
     t.restart();
     const QPixmap picture = view->grab();
@@ -348,18 +349,19 @@ int childMain(const Options& o, long long mainNs)
     settle();
 
     if (o.mode == QLatin1String("filter")) {
-        const int ind = selectItem(window.ComboBoxАнализ_БАК, o.indicator);
-        const int per = selectItem(window.ComboBoxИмя_БАК, o.person);
+        app::LabTablePageБАК& page = *window.БАК;
+        const int ind = selectItem(page.indicatorPicker(), o.indicator);
+        const int per = selectItem(page.personPicker(), o.person);
         if (ind < 0 || per < 0)
             note(QStringLiteral("indicator or person not in the pickers"));
-        window.DateTimePickerБАК_с->setDate(o.from);
-        window.DateTimePickerБАК_по->setDate(o.to);
+        page.findChild<QDateEdit*>(QStringLiteral("DateTimePickerБАК_с"))->setDate(o.from);
+        page.toDate()->setDate(o.to);
         std::vector<double> totals, handlers;
         for (int r = 0; r < o.repeat; ++r) {
             const qsizetype errorsBefore = dialogs.errors.size();
             QElapsedTimer t;
             t.start();
-            app::runGuarded(dialogs, [&] { window.ComboBoxИмя_БАКChange(); });
+            app::runGuarded(dialogs, [&] { page.ComboBoxИмя_БАКChange(); });
             handlers.push_back(seconds(t));
             settle();
             totals.push_back(seconds(t));

@@ -1,45 +1,40 @@
 // The indicator search: each press selects the next indicator whose name holds the search text.
-#include "analysisviews.h"
-
-#include <QComboBox>
-#include <QLineEdit>
+#include "search.h"
 
 namespace velentor::analysis {
 
-void findIndicator(LabKind& kind, bool& foundBefore)
+int stepSearch(const QStringList& items, int current, const QString& text, SearchState state)
 {
-    QComboBox& picker = *kind.indicatorPicker;
-    const QString text = kind.searchBox->text();
-    const int count = picker.count();
+    const int count = static_cast<int>(items.size());
+    int shown = current;
     const auto select = [&](int i) {
-        picker.setCurrentIndex(i);
-        kind.searchIndexPastEnd = -1;
-        return !text.isEmpty() && picker.itemText(i).contains(text, Qt::CaseSensitive);
+        shown = i;
+        state.pastEnd = -1;
+        return !text.isEmpty() && items.at(i).contains(text, Qt::CaseSensitive);
     };
 
-    if (!foundBefore) {
+    if (!state.foundBefore) {
         for (int i = 0; i < count; ++i) {
             if (select(i)) {
-                foundBefore = true;
-                return;
+                state.foundBefore = true;
+                return shown;
             }
         }
-        return;
+        return shown;
     }
 
     // Once the walk has run past the last item the picker shows nothing; the next press goes one step further,
     // until the user picks an item again.
-    const int current =
-        picker.currentIndex() < 0 && kind.searchIndexPastEnd >= 0 ? kind.searchIndexPastEnd : picker.currentIndex();
-    const int start = current + 1;
+    const int from = current < 0 && state.pastEnd >= 0 ? state.pastEnd : current;
+    const int start = from + 1;
     if (start >= count) {
-        picker.setCurrentIndex(-1);
-        kind.searchIndexPastEnd = start;
-        return;
+        state.pastEnd = start;
+        return -1;
     }
     for (int i = start; i < count; ++i)
         if (select(i))
-            return;
+            return shown;
+    return shown;
 }
 
 } // namespace velentor::analysis

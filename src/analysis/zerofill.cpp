@@ -1,43 +1,15 @@
 // Zero-fill: 0 into every empty indicator cell of the rows a query holds.
-#include "analysisviews.h"
+#include "zerofill.h"
 
 #include "store/connection.h"
 #include "store/query.h"
 #include "store/schema.h"
-
-#include <QCoreApplication>
-#include <QLabel>
 
 #include <vector>
 
 namespace velentor::analysis {
 
 namespace {
-
-// Shown centred over the window while the fill runs; hidden again however the fill ends.
-class WaitText
-{
-public:
-    explicit WaitText(QLabel& label) : m_label(label)
-    {
-        if (QWidget* parent = m_label.parentWidget())
-            m_label.move((parent->width() - m_label.width()) / 2, (parent->height() - m_label.height()) / 2);
-        m_label.show();
-        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
-        m_label.raise();
-    }
-    ~WaitText()
-    {
-        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
-        m_label.hide();
-        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
-    }
-    WaitText(const WaitText&) = delete;
-    WaitText& operator=(const WaitText&) = delete;
-
-private:
-    QLabel& m_label;
-};
 
 void writeZeros(store::Query& query, const std::vector<int>& fields)
 {
@@ -69,9 +41,8 @@ void fillRow(store::Query& query, const std::vector<int>& fields)
 
 } // namespace
 
-void zeroFill(QLabel& waitText, store::Query& query)
+void zeroFill(store::Query& query)
 {
-    const WaitText wait(waitText);
     const int n = query.recordCount();
     // One transaction for the whole fill: a single commit instead of one per row. On a failure what was written
     // before it is committed all the same; a crash mid-way leaves the file as it was before the fill.

@@ -1,30 +1,24 @@
 #pragma once
 
-#include "analysis/labkind.h"
 #include "dialogservice.h"
+#include "pages/pagekit.h"
 #include "store/connection.h"
 
 #include <QDateTime>
 #include <QMainWindow>
 
 #include <functional>
+#include <optional>
 
 class QAction;
 class QChartView;
 class QComboBox;
-class QDateEdit;
-class QDoubleSpinBox;
-class QGroupBox;
 class QLabel;
-class QLineEdit;
-class QLineSeries;
-class QListWidget;
 class QMenu;
 class QPlainTextEdit;
 class QProgressBar;
 class QPushButton;
 class QTabWidget;
-class QToolButton;
 
 namespace velentor::store {
 class Query;
@@ -32,14 +26,32 @@ class Query;
 
 namespace velentor::app {
 
+class AboutPage;
 class DataGrid;
-class NavigatorBar;
+class DensitometryPage;
+class LabChartPageБАК;
+class LabChartPageОАК;
+class LabChartPageОАМ;
+class LabTablePage;
+class LabTablePageБАК;
+class LabTablePageОАК;
+class LabTablePageОАМ;
+class MedicationsPage;
+class NeoplasmChartPage;
+class NeoplasmsPage;
 class PasswordSetting;
+class ReferencePageБАК;
+class ReferencePageОАК;
+class ReferencePageОАМ;
+class RemindersPage;
+class VisitsPage;
 
 using Clock = std::function<QDateTime()>;
 
-// The program's one window. Controls and handlers carry the names the users' manual and the support staff use;
-// every control is also findable by its object name.
+// The program's one window: the closed state (splash, connect button, title), the menu, connecting, and the open
+// state's page tree, whose pages (src/app/pages) own their controls and handlers. The pages are built while
+// connecting. Controls and handlers carry the names the users' manual and the support staff use; every control is
+// also findable by its object name.
 class TForm_Glavn : public QMainWindow
 {
     Q_OBJECT
@@ -57,63 +69,18 @@ public:
 
     // ---- window states
     bool isOpenState() const;
+    bool pagesBuilt() const { return Закладки_Главные != nullptr; }
 
-    // ---- handlers (start-up, connecting, grids)
+    // ---- start-up, connecting, grid layout
     void FormCreate();
     void ПодключитсяClick();
     void УпорядочиваниеТаблиц();
-    void РасширПолеТаблБАКClick();
-    void РасширПолеТаблОАКClick();
-    void РасширПолеТаблОАМClick();
-    void РасширПолеТаблРефБАКDblClick();
-    void РасширПолеТаблРефОАКDblClick();
-    void РасширПолеТаблРефОАМClick();
-    void DBGТаблицаБАКEditingDone();
-    void DBGТаблицаОАКEditingDone();
-    void DBGТаблицаОАМEditingDone();
-    void ТаблицаДенEditingDone();
-    void Табл_НапоминанийEditingDone();
-    void ТаблРефЗначБАКEditingDone();
-    void ТаблРефЗначОАКEditingDone();
-    void ТаблРефЗначОАМEditingDone();
-    void ВыбДатВТаблБАКClick();
-    void ВыбДатВТаблОАКClick();
-    void ВыбДатВТаблОАМClick();
-    void ВыбДатВТаблДенClick();
+    void RemindersPass();
 
-    // ---- analysis (tform_glavn_analysis.cpp)
-    void ComboBoxИмя_БАКChange();
-    void ComboBoxИмя_ОАКChange();
-    void ComboBoxИмя_ОАМChange();
-    void БАКобновитьClick();
-    void ОАКобновитьClick();
-    void ОАМобновитьClick();
-    void СброситьФильтрБАКClick();
-    void СброситьФильтрОАКClick();
-    void СброситьФильтрОАМClick();
-    void ButtonВвестиДопЗначБАКClick();
-    void Button1Click();
-    void Button2Click();
-    void ButtonНайтиБАКClick();
-    void ButtonНайтиОАКClick();
-    void ButtonНайтиОАМClick();
+    // ---- menu (tform_glavn_menu.cpp)
     void ДозапБАКClick();
     void ДозапОАКClick();
     void ДозапОАМClick();
-    void ComboBoxИмя_ДенChange();
-    void ДЕНобновитьClick();
-    void СброситьФильтрДенClick();
-
-    // ---- journals (tform_glavn_journals.cpp)
-    void RemindersPass();
-    void ButtonВвестиClick();
-    void Button3Click();
-    void ButtonВвестиПохВрачClick();
-    void ButtonНайтиПохВрачClick();
-    void ВвестиНОClick();
-    void НайтиНОClick();
-
-    // ---- export and backup (tform_glavn_export.cpp)
     void БАКЭксельClick();
     void ОАКЭксельClick();
     void ОАМЭксельClick();
@@ -138,16 +105,12 @@ public:
     store::Query* QueryПовторения = nullptr;
     store::Query* QueryВыбРефЗнач = nullptr;
 
-    // ---- the kinds, for the shared analysis code
-    analysis::LabKind kindБАК;
-    analysis::LabKind kindОАК;
-    analysis::LabKind kindОАМ;
-    analysis::DensitometryKind kindДен;
-
-    // ---- window children
+    // ---- the closed window
     QLabel* ImageЗаставка = nullptr;
     QPushButton* Подключится = nullptr;
     QLabel* Название = nullptr;
+
+    // ---- built while connecting: the open window and its overlays
     QPlainTextEdit* MemoНапоминания = nullptr;
     QProgressBar* ProgressBar1 = nullptr;
     QLabel* Подождите = nullptr;
@@ -173,178 +136,29 @@ public:
     SaveFileRequest SaveDialog_Image;
     SaveFileRequest SaveDialogExel;
 
-    // ---- pages and tab controls
+    // ---- the page tree (built while connecting)
     QWidget* Кровь = nullptr;
     QTabWidget* Закладки = nullptr;
     QWidget* Таблицы = nullptr;
     QTabWidget* ЗакладкиТаблиц = nullptr;
-    QWidget* БАК = nullptr;
-    QWidget* ОАК = nullptr;
-    QWidget* ОАМ = nullptr;
+    LabTablePageБАК* БАК = nullptr;
+    LabTablePageОАК* ОАК = nullptr;
+    LabTablePageОАМ* ОАМ = nullptr;
     QWidget* Графики = nullptr;
     QTabWidget* ЗакладкиГрафиков = nullptr;
-    QWidget* ГрафБАК = nullptr;
-    QWidget* ГрафОАК = nullptr;
-    QWidget* ГафОАМ = nullptr;
-    QWidget* ГрафикНОиУ = nullptr;
-    QWidget* Напоминания = nullptr;
-    QWidget* РефЗначенияБАК = nullptr;
-    QWidget* РефЗначенияОАК = nullptr;
-    QWidget* РефЗначенияОАМ = nullptr;
-    QWidget* Денситометрия = nullptr;
-    QTabWidget* Закладки_денситометрия = nullptr;
-    QWidget* Таблицы_ден = nullptr;
-    QWidget* Графики_ден = nullptr;
-    QWidget* ПиёмЛек = nullptr;
-    QWidget* ПохВрач = nullptr;
-    QWidget* Новообразования = nullptr;
-    QWidget* ОПрилож = nullptr;
-
-    // ---- laboratory table tabs
-    QGroupBox* GroupBox1 = nullptr;
-    QGroupBox* GroupBox2 = nullptr;
-    QGroupBox* GroupBox3 = nullptr;
-    QLabel* ВсегоЗапБАК = nullptr;
-    QLabel* ВсегоЗапОАК = nullptr;
-    QLabel* ВсегоЗапОАМ = nullptr;
-    QComboBox* ComboBoxПолБАК = nullptr;
-    QComboBox* ComboBoxПолОАК = nullptr;
-    QComboBox* ComboBoxПолОАМ = nullptr;
-    QComboBox* ComboBoxАнализ_БАК = nullptr;
-    QComboBox* ComboBoxАнализ_ОАК = nullptr;
-    QComboBox* ComboBoxАнализ_ОАМ = nullptr;
-    QLineEdit* EditАнализ_БАК = nullptr;
-    QLineEdit* EditАнализ_ОАК = nullptr;
-    QLineEdit* EditАнализ_ОАМ = nullptr;
-    QToolButton* ButtonНайтиБАК = nullptr;
-    QToolButton* ButtonНайтиОАК = nullptr;
-    QToolButton* ButtonНайтиОАМ = nullptr;
-    QComboBox* ComboBoxИмя_БАК = nullptr;
-    QComboBox* ComboBoxИмя_ОАК = nullptr;
-    QComboBox* ComboBoxИмя_ОАМ = nullptr;
-    QDateEdit* DateTimePickerБАК_с = nullptr;
-    QDateEdit* DateTimePickerОАК_с = nullptr;
-    QDateEdit* DateTimePickerОАМ_с = nullptr;
-    QDateEdit* DateTimePickerБАК_по = nullptr;
-    QDateEdit* DateTimePickerОАК_по = nullptr;
-    QDateEdit* DateTimePickerОАМ_по = nullptr;
-    QToolButton* БАКобновить = nullptr;
-    QToolButton* ОАКобновить = nullptr;
-    QToolButton* ОАМобновить = nullptr;
-    QPushButton* СброситьФильтрБАК = nullptr;
-    QPushButton* СброситьФильтрОАК = nullptr;
-    QPushButton* СброситьФильтрОАМ = nullptr;
-    QPushButton* ВыбДатВТаблБАК = nullptr;
-    QPushButton* ВыбДатВТаблОАК = nullptr;
-    QPushButton* ВыбДатВТаблОАМ = nullptr;
-    QToolButton* РасширПолеТаблБАК = nullptr;
-    QToolButton* РасширПолеТаблОАК = nullptr;
-    QToolButton* РасширПолеТаблОАМ = nullptr;
-    NavigatorBar* NavigatorБАК = nullptr;
-    NavigatorBar* NavigatorОАК = nullptr;
-    NavigatorBar* NavigatorОАМ = nullptr;
-    DataGrid* DBGТаблицаБАК = nullptr;
-    DataGrid* DBGТаблицаОАК = nullptr;
-    DataGrid* DBGТаблицаОАМ = nullptr;
-
-    // ---- laboratory charts
-    QChartView* ГрафикБАК = nullptr;
-    QChartView* ГрафикОАК = nullptr;
-    QChartView* ГрафикОАМ = nullptr;
-    QLineSeries* SeriesГрафБАК = nullptr;
-    QLineSeries* SeriesГрафОАК = nullptr;
-    QLineSeries* SeriesГрафОАМ = nullptr;
-    QLineSeries* SeriesГрафБАКmax = nullptr;
-    QLineSeries* SeriesГрафОАКmax = nullptr;
-    QLineSeries* SeriesГрафОАМmax = nullptr;
-    QLineSeries* SeriesГрафБАКmin = nullptr;
-    QLineSeries* SeriesГрафОАКmin = nullptr;
-    QLineSeries* SeriesГрафОАМmin = nullptr;
-    QGroupBox* GroupBox4 = nullptr;
-    QGroupBox* GroupBox5 = nullptr;
-    QGroupBox* GroupBox6 = nullptr;
-    QLineEdit* БАКmax = nullptr;
-    QLineEdit* БАКmin = nullptr;
-    QLineEdit* ОАКmax = nullptr;
-    QLineEdit* ОАКmin = nullptr;
-    QLineEdit* ОАМmax = nullptr;
-    QLineEdit* ОАМmin = nullptr;
-    QPushButton* ButtonВвестиДопЗначБАК = nullptr;
-    QPushButton* Button1 = nullptr;
-    QPushButton* Button2 = nullptr;
-
-    // ---- reference tabs
-    QToolButton* РасширПолеТаблРефБАК = nullptr;
-    QToolButton* РасширПолеТаблРефОАК = nullptr;
-    QToolButton* РасширПолеТаблРефОАМ = nullptr;
-    DataGrid* ТаблРефЗначБАК = nullptr;
-    DataGrid* ТаблРефЗначОАК = nullptr;
-    DataGrid* ТаблРефЗначОАМ = nullptr;
-
-    // ---- densitometry
-    QGroupBox* GroupBox7 = nullptr;
-    QLabel* ВсегоЗапДен = nullptr;
-    QLabel* Label14 = nullptr;
-    QComboBox* ComboBoxПокзатель_Ден = nullptr;
-    QLabel* Label15 = nullptr;
-    QComboBox* ComboBoxИмя_Ден = nullptr;
-    QDateEdit* DateTimePickerДен_с = nullptr;
-    QDateEdit* DateTimePickerДен_по = nullptr;
-    QToolButton* ДЕНобновить = nullptr;
-    QPushButton* СброситьФильтрДен = nullptr;
-    QPushButton* ВыбДатВТаблДен = nullptr;
-    NavigatorBar* NavigatorДен = nullptr;
-    DataGrid* ТаблицаДен = nullptr;
-    QChartView* ГрафДен = nullptr;
-    QLineSeries* SeriesГрафДен = nullptr;
-    QLineSeries* SeriesНорма = nullptr;
-    QLineSeries* SeriesОстеопения = nullptr;
-    QLineSeries* SeriesОстеопороз = nullptr;
-
-    // ---- reminders
-    QDateEdit* ДатаНапоминания = nullptr;
-    DataGrid* Табл_Напоминаний = nullptr;
-    NavigatorBar* DBNavigatorНапоминаний = nullptr;
-
-    // ---- medications
-    QGroupBox* GroupBoxЛек = nullptr;
-    QLineEdit* EditНазвание = nullptr;
-    QPlainTextEdit* MemoОписание = nullptr;
-    QWidget* PanelДек = nullptr;
-    QLineEdit* Поиск = nullptr;
-    QToolButton* Button3 = nullptr;
-    QToolButton* ButtonВвести = nullptr;
-    NavigatorBar* NavigatorЛек = nullptr;
-    DataGrid* ТабЛек = nullptr;
-
-    // ---- doctor visits
-    QGroupBox* GroupBox8 = nullptr;
-    QPlainTextEdit* MemoПохВрач = nullptr;
-    QWidget* PanelПохВрач = nullptr;
-    QLineEdit* EditНайтиПохВрач = nullptr;
-    QToolButton* ButtonНайтиПохВрач = nullptr;
-    QToolButton* ButtonВвестиПохВрач = nullptr;
-    NavigatorBar* NavigatorПохВрач = nullptr;
-    DataGrid* ТабПохВрач = nullptr;
-
-    // ---- neoplasms
-    QGroupBox* GroupBoxНО = nullptr;
-    QListWidget* ListBoxНО = nullptr;
-    QLineEdit* EditГде = nullptr;
-    QLineEdit* EditРазмеры = nullptr;
-    QDoubleSpinBox* NBoxОбём = nullptr;
-    QWidget* Panel1 = nullptr;
-    QLineEdit* EditНайтиНО = nullptr;
-    QToolButton* НайтиНО = nullptr;
-    QToolButton* ВвестиНО = nullptr;
-    NavigatorBar* NavigatorНовообразования = nullptr;
-    DataGrid* ТабНовообразования = nullptr;
-    QChartView* ГрафикНО = nullptr;
-    QLineSeries* SeriesНО = nullptr;
-
-    // ---- about
-    QLabel* Image1 = nullptr;
-    QPlainTextEdit* MemoОприложении = nullptr;
+    LabChartPageБАК* ГрафБАК = nullptr;
+    LabChartPageОАК* ГрафОАК = nullptr;
+    LabChartPageОАМ* ГафОАМ = nullptr;
+    NeoplasmChartPage* ГрафикНОиУ = nullptr;
+    RemindersPage* Напоминания = nullptr;
+    ReferencePageБАК* РефЗначенияБАК = nullptr;
+    ReferencePageОАК* РефЗначенияОАК = nullptr;
+    ReferencePageОАМ* РефЗначенияОАМ = nullptr;
+    DensitometryPage* Денситометрия = nullptr;
+    MedicationsPage* ПиёмЛек = nullptr;
+    VisitsPage* ПохВрач = nullptr;
+    NeoplasmsPage* Новообразования = nullptr;
+    AboutPage* ОПрилож = nullptr;
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
@@ -352,17 +166,10 @@ protected:
 private:
     // Runs a user-triggered handler inside the guard.
     void guarded(const std::function<void()>& handler);
-    void buildWindow();
+    void buildClosedWindow();
     void buildMenu();
-    void buildLabTablePage(analysis::LabKind& kind, QWidget* page, int groupNumber);
-    void buildLabChartPage(analysis::LabKind& kind, QWidget* page, int groupNumber, const QString& buttonName);
-    void buildReferencePage(analysis::LabKind& kind, QWidget* page);
-    void buildDensitometryPages();
-    void buildRemindersPage();
-    void buildMedicationPage();
-    void buildVisitsPage();
-    void buildNeoplasmPages();
-    void buildAboutPage();
+    // The open window: the page tree, the reminders memo and the overlays; once, while connecting.
+    void buildPages();
     void connectHandlers();
     void createQueries();
     void setClosedState();
@@ -371,9 +178,8 @@ private:
     void fillPersonPicker(const QString& table, QComboBox* picker);
     void fillIndicatorPicker(store::Query* query, QComboBox* picker);
     void layoutGrid(DataGrid* grid, const QString& table);
-    void postOnEdit(store::Query* query);
-    void dateIntoRow(store::Query* query, QDateEdit* toDate);
     void placeOverlays();
+    PageContext pageContext();
 
     DialogService& m_dialogs;
     PasswordSetting& m_password;

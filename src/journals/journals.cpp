@@ -1,22 +1,17 @@
 #include "journals.h"
 
-#include "analysis/charts.h"
-#include "app/dialogservice.h"
+#include "analysis/chartpoint.h"
 #include "journaltext.h"
 #include "store/query.h"
 #include "store/storeerror.h"
-
-#include <QChartView>
-#include <QLineSeries>
-#include <QPlainTextEdit>
 
 #include <algorithm>
 #include <vector>
 
 namespace velentor::journals {
 
-void remindersPass(store::Query& reminders, const QDateTime& startMoment, const Clock& now, app::DialogService& dialogs,
-                   QPlainTextEdit& memo)
+void remindersPass(store::Query& reminders, const QDateTime& startMoment, const Clock& now,
+                   const ReminderReport& report)
 {
     const store::Query::RowWalk walk(reminders);
     const int count = reminders.recordCount();
@@ -26,18 +21,18 @@ void remindersPass(store::Query& reminders, const QDateTime& startMoment, const 
         const double serial = date.asDaySerial();
         if (isOverdue(serial, startMoment) &&
             reminders.fieldByName(QStringLiteral("Отметка_выполнения")).asString().isEmpty()) {
-            dialogs.plain(
+            report.announce(
                 overdueAnnouncement(reminders.fieldByName(QStringLiteral("Имя")).asString(), date.asString()));
         }
         QString line =
             daysLeftLine(reminders.fieldByName(QStringLiteral("Что_сделать")).asString(), daysLeft(serial, now()));
         line.replace(QLatin1Char('\r'), QLatin1Char('\n'));
-        memo.appendPlainText(line);
+        report.daysLeft(line);
     }
 }
 
-void enterRow(store::Query& query, const std::function<void(store::Query&)>& fill, const QDateTime& moment,
-              app::DialogService& dialogs, const QString& failurePrefix)
+QString enterRow(store::Query& query, const std::function<void(store::Query&)>& fill, const QDateTime& moment,
+                 const QString& failurePrefix)
 {
     QString failure;
     try {
@@ -51,9 +46,8 @@ void enterRow(store::Query& query, const std::function<void(store::Query&)>& fil
         failure = QString::fromUtf8(e.what());
     }
     if (failure.isNull())
-        dialogs.information(QStringLiteral("Введено."));
-    else
-        dialogs.information(failurePrefix + failure);
+        return QStringLiteral("Введено.");
+    return failurePrefix + failure;
 }
 
 void findContaining(store::Query& query, const QString& table, const QString& column, const QString& typed)
@@ -66,11 +60,13 @@ void findContaining(store::Query& query, const QString& table, const QString& co
     query.open();
 }
 
-void chartVolumes(store::Query& findings, QChartView& chart, QLineSeries& series)
+QString volumeChartTitle(store::Query& findings)
 {
-    series.clear();
-    analysis::setChartTitle(&chart, neoplasmChartTitle(findings.fieldByName(QStringLiteral("Где")).asString()));
+    return neoplasmChartTitle(findings.fieldByName(QStringLiteral("Где")).asString());
+}
 
+QList<QPointF> volumePoints(store::Query& findings)
+{
     struct Point
     {
         double serial;
@@ -91,11 +87,10 @@ void chartVolumes(store::Query& findings, QChartView& chart, QLineSeries& series
     // The line runs from left to right through the dates, while the rows come newest first.
     std::stable_sort(points.begin(), points.end(), [](const Point& a, const Point& b) { return a.serial < b.serial; });
     QList<QPointF> chartPoints;
+    chartPoints.reserve(static_cast<qsizetype>(points.size()));
     for (const Point& p : points)
         chartPoints.append(analysis::chartPoint(p.serial, p.volume));
-    series.replace(chartPoints);
-    analysis::rescaleAxes(&chart);
-    chart.show();
+    return chartPoints;
 }
 
 } // namespace velentor::journals

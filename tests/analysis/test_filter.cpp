@@ -14,7 +14,6 @@
 #include <QPushButton>
 #include <QToolButton>
 
-using velentor::analysis::LabKind;
 
 namespace {
 namespace store = velentor::store;
@@ -77,10 +76,10 @@ TEST_F(Filter, IndicatorViewHasDateSexAndIndicatorWithTheKindsLeadingWidths)
                                              {QStringLiteral("Вера"), day(2023, 3, 2), QStringLiteral("ж"), {}},
                                              {QStringLiteral("Юрий"), day(2023, 3, 2), QStringLiteral("м"), {}}});
     auto& w = connectWindow();
-    LabKind* kinds[] = {&w.kindБАК, &w.kindОАК, &w.kindОАМ};
+    velentor::testing::KindView* kinds[] = {&w.kindБАК, &w.kindОАК, &w.kindОАМ};
     for (int k = 0; k < 3; ++k) {
         SCOPED_TRACE(cases[k].table);
-        LabKind& kind = *kinds[k];
+        velentor::testing::KindView& kind = *kinds[k];
         const QString ind = indicators(kind.table).at(1);
         pickIndicator(kind.indicatorPicker, ind);
         pickPerson(kind.personPicker, QStringLiteral("Вера"));

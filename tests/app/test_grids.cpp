@@ -87,7 +87,7 @@ TEST_F(Grids, TheDateColumnIsReadOnlyAndTheKeyHidden)
 {
     createDatabase();
     auto& w = connectWindow();
-    for (auto* grid : {w.DBGТаблицаБАК, w.DBGТаблицаОАК, w.DBGТаблицаОАМ, w.ТаблицаДен}) {
+    for (velentor::app::DataGrid* grid : {w.DBGТаблицаБАК, w.DBGТаблицаОАК, w.DBGТаблицаОАМ, w.ТаблицаДен}) {
         EXPECT_TRUE(grid->queryModel()->isReadOnlyColumn(2)) << grid->objectName().toStdString();
         EXPECT_TRUE(grid->isColumnHidden(0));
     }

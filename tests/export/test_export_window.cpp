@@ -38,7 +38,7 @@ protected:
     }
 
     // A small family: two people in Таб_БАК, one in Таб_ОАК.
-    velentor::app::TForm_Glavn& connectWithData()
+    velentor::testing::WindowView& connectWithData()
     {
         auto& c = createDatabase();
         c.exec(QStringLiteral("INSERT INTO Таб_БАК (Имя, Дата, Пол, Глюкоза, Холестерин_общий) VALUES "

@@ -18,7 +18,7 @@ class Entries : public JournalFixture
 {
 protected:
     // Connects and forgets the connecting message.
-    velentor::app::TForm_Glavn& open()
+    velentor::testing::WindowView& open()
     {
         auto& w = connectWindow();
         EXPECT_TRUE(w.isOpenState());

@@ -3,6 +3,7 @@
 #include "app/passwordsetting.h"
 #include "app/tform_glavn.h"
 #include "fakedialogs.h"
+#include "windowview.h"
 #include "store/connection.h"
 #include "store/dayserial.h"
 #include "store/standardschema.h"
@@ -53,6 +54,7 @@ protected:
     }
     void TearDown() override
     {
+        view.reset();
         window.reset();
         QDir::setCurrent(m_previousFolder);
     }
@@ -78,20 +80,23 @@ protected:
         return c;
     }
 
-    app::TForm_Glavn& startWindow()
+    // The window seen through its controls' names (windowview.h).
+    WindowView& startWindow()
     {
+        view.reset();
         window = std::make_unique<app::TForm_Glavn>(dialogs, password, [this] { return clockNow; });
         window->resize(1345, 696);
         window->show();
-        return *window;
+        view = std::make_unique<WindowView>(*window);
+        return *view;
     }
 
     // Starts the window and presses the connect button.
-    app::TForm_Glavn& connectWindow()
+    WindowView& connectWindow()
     {
         startWindow();
         window->Подключится->click();
-        return *window;
+        return *view;
     }
 
     static double serial(int y, int m, int d) { return store::dayserial::fromDate(QDate(y, m, d)); }
@@ -100,6 +105,7 @@ protected:
     FixedPassword password{QString::fromLatin1(kPassword)};
     QDateTime clockNow;
     std::unique_ptr<app::TForm_Glavn> window;
+    std::unique_ptr<WindowView> view;
 
 private:
     QTemporaryDir m_dir;

@@ -1,5 +1,7 @@
 #include "charts.h"
 
+#include "analysis/chartpoint.h"
+
 #include <QChart>
 #include <QChartView>
 #include <QDateTimeAxis>
@@ -7,15 +9,10 @@
 #include <QLineSeries>
 #include <QValueAxis>
 
-#include "store/dayserial.h"
-
-#include <QHash>
-
 #include <algorithm>
-#include <cmath>
 #include <limits>
 
-namespace velentor::analysis {
+namespace velentor::app {
 
 namespace {
 QDateTimeAxis* dateAxis(QChart* chart)
@@ -101,20 +98,7 @@ QString chartTitle(QChartView* view)
 
 void addPoint(QLineSeries* series, const QDateTime& x, double y)
 {
-    series->append(static_cast<qreal>(x.toMSecsSinceEpoch()), y);
-}
-
-QPointF chartPoint(double daySerial, double y)
-{
-    // Converting a local date-time to epoch milliseconds is slow; the midnight of each day is worked out once.
-    static QHash<qint64, qint64> midnights;
-    const double day = std::floor(daySerial);
-    const auto key = static_cast<qint64>(day);
-    auto it = midnights.constFind(key);
-    if (it == midnights.constEnd())
-        it = midnights.insert(key, QDateTime(store::dayserial::toDate(day), QTime(0, 0)).toMSecsSinceEpoch());
-    const double ms = std::round((daySerial - day) * 24.0 * 3600 * 1000);
-    return {static_cast<qreal>(*it + static_cast<qint64>(ms)), y};
+    series->append(analysis::chartX(x), y);
 }
 
 void rescaleAxes(QChartView* view)
@@ -152,4 +136,4 @@ void rescaleAxes(QChartView* view)
     }
 }
 
-} // namespace velentor::analysis
+} // namespace velentor::app

@@ -1,16 +1,19 @@
-// The export and backup handlers.
+// The menu's handlers: zero-fill, spreadsheet export, chart pictures and the backup copy.
 #include "tform_glavn.h"
 
+#include "analysis/zerofill.h"
 #include "export/backupcopy.h"
 #include "export/exporterror.h"
 #include "export/workbook.h"
 #include "guard.h"
+#include "pages/labkindpages.h"
 #include "store/query.h"
 #include "store/storeerror.h"
 
 #include <QApplication>
 #include <QChartView>
 #include <QComboBox>
+#include <QLabel>
 #include <QCoreApplication>
 #include <QDesktopServices>
 #include <QDir>
@@ -36,6 +39,39 @@ namespace {
 
 const QString saveFailedText = QStringLiteral("Не получилось сохранить.\rПопробуйте ещё раз.");
 
+// ---- zero-fill ----
+
+// Shown centred over the window while the fill runs; hidden again however the fill ends.
+class WaitText
+{
+public:
+    explicit WaitText(QLabel& label) : m_label(label)
+    {
+        if (QWidget* parent = m_label.parentWidget())
+            m_label.move((parent->width() - m_label.width()) / 2, (parent->height() - m_label.height()) / 2);
+        m_label.show();
+        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+        m_label.raise();
+    }
+    ~WaitText()
+    {
+        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+        m_label.hide();
+        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    }
+    WaitText(const WaitText&) = delete;
+    WaitText& operator=(const WaitText&) = delete;
+
+private:
+    QLabel& m_label;
+};
+
+void zeroFill(QLabel& waitText, store::Query& query)
+{
+    const WaitText wait(waitText);
+    analysis::zeroFill(query);
+}
+
 // ---- spreadsheet export ----
 
 exports::LabKind workbookKind(const analysis::LabKind& kind)
@@ -49,10 +85,10 @@ exports::LabKind workbookKind(const analysis::LabKind& kind)
 
 // Writes the dates and values of the picked indicator, as the kind's query holds them after the last filter run,
 // to a workbook at the file the user chooses, and hands it to the desktop's spreadsheet program.
-void exportToWorkbook(TForm_Glavn& window, const analysis::LabKind& kind)
+void exportToWorkbook(TForm_Glavn& window, const LabTablePage& page)
 {
-    const QString indicator =
-        kind.indicatorPicker->currentIndex() >= 0 ? kind.indicatorPicker->currentText() : QString();
+    const QComboBox* indicatorPicker = page.indicatorPicker();
+    const QString indicator = indicatorPicker->currentIndex() >= 0 ? indicatorPicker->currentText() : QString();
     if (indicator.isEmpty()) {
         // The item is also offered after a run without a picked indicator; there is then nothing to put in column B.
         window.dialogs().information(QStringLiteral("Выберите показатель анализа, который нужно выгрузить в таблицу."));
@@ -62,11 +98,12 @@ void exportToWorkbook(TForm_Glavn& window, const analysis::LabKind& kind)
     if (!chosen)
         return;
     const QString path = exports::withXlsxExtension(*chosen);
-    const QString person = kind.personPicker->currentIndex() >= 0 ? kind.personPicker->currentText() : QString();
+    const QComboBox* personPicker = page.personPicker();
+    const QString person = personPicker->currentIndex() >= 0 ? personPicker->currentText() : QString();
 
     // Every row is read before the file is started, so a field the query does not hold leaves no file behind.
-    const std::vector<exports::SeriesRow> rows = exports::readSeriesRows(*kind.query, indicator);
-    const exports::WorkbookLayout layout = exports::workbookLayout(workbookKind(kind));
+    const std::vector<exports::SeriesRow> rows = exports::readSeriesRows(page.query(), indicator);
+    const exports::WorkbookLayout layout = exports::workbookLayout(workbookKind(page.kind()));
     exports::writeWorkbook(path, layout, exports::workbookTitle(layout, person, indicator), rows);
 
     if (!qEnvironmentVariableIsSet("VELENTOR_NO_OPEN"))
@@ -160,30 +197,43 @@ void saveChartPicture(TForm_Glavn& window, QChartView* chart)
 
 } // namespace
 
+void TForm_Glavn::ДозапБАКClick()
+{
+    zeroFill(*Подождите, *Query_БАК);
+}
+void TForm_Glavn::ДозапОАКClick()
+{
+    zeroFill(*Подождите, *Query_ОАК);
+}
+void TForm_Glavn::ДозапОАМClick()
+{
+    zeroFill(*Подождите, *Query_ОАМ);
+}
+
 void TForm_Glavn::БАКЭксельClick()
 {
-    exportToWorkbook(*this, kindБАК);
+    exportToWorkbook(*this, *БАК);
 }
 void TForm_Glavn::ОАКЭксельClick()
 {
-    exportToWorkbook(*this, kindОАК);
+    exportToWorkbook(*this, *ОАК);
 }
 void TForm_Glavn::ОАМЭксельClick()
 {
-    exportToWorkbook(*this, kindОАМ);
+    exportToWorkbook(*this, *ОАМ);
 }
 
 void TForm_Glavn::СохрКартинБАКClick()
 {
-    saveChartPicture(*this, ГрафикБАК);
+    saveChartPicture(*this, ГрафБАК->chart());
 }
 void TForm_Glavn::СохрКартинОАКClick()
 {
-    saveChartPicture(*this, ГрафикОАК);
+    saveChartPicture(*this, ГрафОАК->chart());
 }
 void TForm_Glavn::СохрКартинОАМClick()
 {
-    saveChartPicture(*this, ГрафикОАМ);
+    saveChartPicture(*this, ГафОАМ->chart());
 }
 
 // ---- backup copy ----

@@ -9,7 +9,7 @@ class QChartView;
 class QLineSeries;
 class QWidget;
 
-namespace velentor::analysis {
+namespace velentor::app {
 
 // A line chart with a date axis (dd.MM.yyyy) at the bottom and a value axis at the left, titled as the program's
 // charts are ("Дата", "Показатель").
@@ -20,9 +20,7 @@ QLineSeries* addLineSeries(QChartView* view, const QString& name, const QString&
 void setChartTitle(QChartView* view, const QString& title);
 QString chartTitle(QChartView* view);
 void addPoint(QLineSeries* series, const QDateTime& x, double y);
-// The chart point of a day serial (X as the axis keeps it); cheap enough to call for every row of a large table.
-QPointF chartPoint(double daySerial, double y);
 // Fits both axes to the points of every series.
 void rescaleAxes(QChartView* view);
 
-} // namespace velentor::analysis
+} // namespace velentor::app

@@ -1,0 +1,205 @@
+#include "densitometrypage.h"
+
+#include "analysis/densitometry.h"
+#include "analysis/filter.h"
+#include "app/charts.h"
+#include "app/datagrid.h"
+#include "app/guard.h"
+#include "app/navigatorbar.h"
+#include "store/query.h"
+
+#include <QChartView>
+#include <QComboBox>
+#include <QDateEdit>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineSeries>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace velentor::app {
+
+DensitometryPage::DensitometryPage(store::Query& query, const PageContext& context, QWidget* parent)
+    : QWidget(parent), m_query(query), m_context(context)
+{
+}
+
+void DensitometryPage::build()
+{
+    auto* outer = new QVBoxLayout(this);
+    outer->setContentsMargins(2, 2, 2, 2);
+    Закладки_денситометрия = makeTabs(QStringLiteral("Закладки_денситометрия"), 20, this);
+    outer->addWidget(Закладки_денситометрия);
+    Таблицы_ден = addPage(Закладки_денситометрия, QStringLiteral("Таблицы_ден"), QStringLiteral("Таблицы"));
+    Графики_ден = addPage(Закладки_денситометрия, QStringLiteral("Графики_ден"), QStringLiteral("Графики"));
+
+    auto* layout = new QVBoxLayout(Таблицы_ден);
+    layout->setContentsMargins(2, 2, 2, 2);
+    GroupBox7 = new QGroupBox(QStringLiteral("Данные пола и фильтры:"), Таблицы_ден);
+    GroupBox7->setObjectName(QStringLiteral("GroupBox7"));
+    GroupBox7->setFont(sized(font(), 18));
+    GroupBox7->setFixedHeight(121);
+    const QFont small = sized(font(), 15);
+    ВсегоЗапДен = makeLabel(QStringLiteral("Всего:"), GroupBox7, QStringLiteral("ВсегоЗапДен"));
+    Label14 = makeLabel(QStringLiteral("По показателю:"), GroupBox7, QStringLiteral("Label14"));
+    ComboBoxПокзатель_Ден = makeCombo(QStringLiteral("ComboBoxПокзатель_Ден"), QStringLiteral("Денситометрия: показатель"),
+                                      QStringLiteral("Выбор пола"), GroupBox7);
+    ComboBoxПокзатель_Ден->setFixedWidth(465);
+    Label15 = makeLabel(QStringLiteral("По имени:"), GroupBox7, QStringLiteral("Label15"));
+    ComboBoxИмя_Ден = makeCombo(QStringLiteral("ComboBoxИмя_Ден"), QStringLiteral("Денситометрия: имя"),
+                                QStringLiteral("Выбор пола"), GroupBox7);
+    ComboBoxИмя_Ден->setFixedWidth(154);
+    DateTimePickerДен_с = makeDateEdit(QStringLiteral("DateTimePickerДен_с"), QStringLiteral("Денситометрия: дата с"),
+                                       QDate(2022, 9, 11), GroupBox7);
+    DateTimePickerДен_по = makeDateEdit(QStringLiteral("DateTimePickerДен_по"),
+                                        QStringLiteral("Денситометрия: дата по"), m_context.startMoment.date(), GroupBox7);
+    DateTimePickerДен_с->setFixedWidth(121);
+    DateTimePickerДен_по->setFixedWidth(121);
+    ДЕНобновить = makeToolButton(QStringLiteral("ДЕНобновить"), QStringLiteral("Денситометрия: обновить фильтр"),
+                                 QStringLiteral("Обновить  при замене анализа"), QStyle::SP_BrowserReload, GroupBox7);
+    СброситьФильтрДен = makeButton(QStringLiteral("СброситьФильтрДен"), QStringLiteral("Сбросить фильтр"),
+                                   QStringLiteral("Денситометрия: сбросить фильтр"), GroupBox7);
+    ВыбДатВТаблДен = makeButton(QStringLiteral("ВыбДатВТаблДен"), QStringLiteral("<-выбор даты в таблицу"),
+                                QStringLiteral("Денситометрия: записать дату «по» в текущую строку"), GroupBox7);
+    for (QWidget* w : std::initializer_list<QWidget*>{ВсегоЗапДен, Label14, ComboBoxПокзатель_Ден, Label15,
+                                                      ComboBoxИмя_Ден, DateTimePickerДен_с, DateTimePickerДен_по,
+                                                      СброситьФильтрДен, ВыбДатВТаблДен})
+        w->setFont(small);
+    auto* grid = new QGridLayout(GroupBox7);
+    grid->setContentsMargins(6, 2, 6, 2);
+    grid->addWidget(ВсегоЗапДен, 0, 0);
+    grid->addWidget(Label14, 1, 0, Qt::AlignRight);
+    grid->addWidget(ComboBoxПокзатель_Ден, 1, 1);
+    auto* row = new QHBoxLayout();
+    row->addWidget(Label15);
+    row->addWidget(ComboBoxИмя_Ден);
+    auto* l1 = makeLabel(QStringLiteral("и датам: с"), GroupBox7);
+    auto* l2 = makeLabel(QStringLiteral("по"), GroupBox7);
+    l1->setFont(small);
+    l2->setFont(small);
+    row->addWidget(l1);
+    row->addWidget(DateTimePickerДен_с);
+    row->addWidget(l2);
+    row->addWidget(DateTimePickerДен_по);
+    row->addWidget(ДЕНобновить);
+    row->addWidget(СброситьФильтрДен);
+    row->addWidget(ВыбДатВТаблДен);
+    row->addStretch(1);
+    grid->addLayout(row, 2, 0, 1, 3);
+    grid->setColumnStretch(2, 1);
+    layout->addWidget(GroupBox7);
+    NavigatorДен = new NavigatorBar(m_query, m_context.dialogs, QStringLiteral("NavigatorДен"),
+                                    QStringLiteral("таблица денситометрии"), true, Таблицы_ден);
+    layout->addWidget(NavigatorДен);
+    ТаблицаДен = new DataGrid(m_query, m_context.dialogs, QStringLiteral("ТаблицаДен"), Таблицы_ден);
+    ТаблицаДен->setAccessibleName(QStringLiteral("Таблица денситометрии"));
+    layout->addWidget(ТаблицаДен, 1);
+
+    auto* chartLayout = new QVBoxLayout(Графики_ден);
+    chartLayout->setContentsMargins(2, 2, 2, 2);
+    ГрафДен = makeDateChart(QStringLiteral("ГрафДен"), QStringLiteral("График денситометрии"), Графики_ден);
+    SeriesГрафДен = addLineSeries(ГрафДен, QStringLiteral("SeriesГрафДен"), QStringLiteral("Показатель"),
+                                            Qt::blue, false);
+    SeriesНорма = addLineSeries(ГрафДен, QStringLiteral("SeriesНорма"), QStringLiteral("Норма"),
+                                          QColor(0x7F, 0xFF, 0x00), true);
+    SeriesОстеопения = addLineSeries(ГрафДен, QStringLiteral("SeriesОстеопения"),
+                                               QStringLiteral("Остеопения"), QColor(0x00, 0xFF, 0xFF), true);
+    SeriesОстеопороз = addLineSeries(ГрафДен, QStringLiteral("SeriesОстеопороз"),
+                                               QStringLiteral("Остеопороз"), QColor(0xDC, 0x14, 0x3C), true);
+    chartLayout->addWidget(ГрафДен);
+    connectHandlers();
+}
+
+void DensitometryPage::connectHandlers()
+{
+    const auto guarded = [this](void (DensitometryPage::*handler)()) {
+        return [this, handler] { runPageHandler(m_context, [&] { (this->*handler)(); }); };
+    };
+    // Runs when the user picks a different person.
+    connect(ComboBoxИмя_Ден, &QComboBox::activated, this, [this](int index) {
+        if (ComboBoxИмя_Ден->property("lastPicked").toInt() == index + 1)
+            return;
+        ComboBoxИмя_Ден->setProperty("lastPicked", index + 1);
+        runPageHandler(m_context, [this] { ComboBoxИмя_ДенChange(); });
+    });
+    connect(ДЕНобновить, &QToolButton::clicked, this, guarded(&DensitometryPage::ДЕНобновитьClick));
+    connect(СброситьФильтрДен, &QPushButton::clicked, this, guarded(&DensitometryPage::СброситьФильтрДенClick));
+    connect(ВыбДатВТаблДен, &QPushButton::clicked, this, guarded(&DensitometryPage::ВыбДатВТаблДенClick));
+    connect(ТаблицаДен, &DataGrid::editingDone, this, guarded(&DensitometryPage::ТаблицаДенEditingDone));
+}
+
+void DensitometryPage::ComboBoxИмя_ДенChange()
+{
+    const std::optional<analysis::DayRange> days =
+        analysis::dayRange(DateTimePickerДен_с->date(), DateTimePickerДен_по->date());
+    if (!days) {
+        m_context.dialogs.warning(analysis::toBeforeFromText());
+        abortSilently();
+    }
+    if (ComboBoxИмя_Ден->currentIndex() < 0) {
+        m_context.dialogs.warning(analysis::pickPersonText());
+        abortSilently();
+    }
+    const QString person = ComboBoxИмя_Ден->currentText();
+    const QString indicator =
+        ComboBoxПокзатель_Ден->currentIndex() < 0 ? QString() : ComboBoxПокзатель_Ден->currentText();
+
+    if (indicator.isEmpty()) {
+        analysis::openFiltered(m_query, analysis::personViewColumns(), m_kind.table, person, *days);
+        ВсегоЗапДен->setText(analysis::countText(m_query.recordCount()));
+        m_context.layoutTables();
+    } else {
+        const QString column = analysis::admittedColumn(m_context.connection, m_kind.table, indicator);
+        analysis::openFiltered(m_query, analysis::densitometryIndicatorColumns(column), m_kind.table, person, *days);
+        ТаблицаДен->setColumnWidthChecked(0, 250);
+        ТаблицаДен->setColumnWidthChecked(1, 250);
+
+        // Fits the axes to whatever the chart then holds, also when a step failed half-way.
+        struct RescaleOnExit
+        {
+            QChartView* chart;
+            ~RescaleOnExit() { rescaleAxes(chart); }
+        } rescale{ГрафДен};
+        SeriesГрафДен->clear();
+        setChartTitle(ГрафДен, analysis::densitometryChartTitle(indicator, person));
+        SeriesГрафДен->replace(analysis::indicatorPoints(m_query, indicator));
+        SeriesНорма->clear();
+        SeriesОстеопения->clear();
+        SeriesОстеопороз->clear();
+        const analysis::TScoreLines lines = analysis::tScoreLines(m_query, indicator);
+        SeriesНорма->append(lines.norm);
+        SeriesОстеопения->append(lines.osteopenia);
+        SeriesОстеопороз->append(lines.osteoporosis);
+        ВсегоЗапДен->setText(analysis::countText(m_query.recordCount()));
+    }
+    ГрафДен->show();
+}
+
+void DensitometryPage::ДЕНобновитьClick()
+{
+    ComboBoxИмя_ДенChange();
+}
+
+void DensitometryPage::СброситьФильтрДенClick()
+{
+    analysis::reopenWhole(m_query, m_kind.fullSql);
+    ВсегоЗапДен->setText(analysis::countText(m_query.recordCount()));
+    m_context.layoutTables();
+}
+
+void DensitometryPage::ВыбДатВТаблДенClick()
+{
+    m_query.edit();
+    m_query.fieldByName(QStringLiteral("Дата")).setAsDateTime(QDateTime(DateTimePickerДен_по->date(), QTime(0, 0)));
+    m_query.post();
+}
+
+void DensitometryPage::ТаблицаДенEditingDone()
+{
+    m_query.post();
+}
+
+} // namespace velentor::app

@@ -1,0 +1,76 @@
+#pragma once
+
+#include "analysis/labkind.h"
+#include "pagekit.h"
+
+#include <QWidget>
+
+class QChartView;
+class QComboBox;
+class QDateEdit;
+class QGroupBox;
+class QLabel;
+class QLineSeries;
+class QPushButton;
+class QTabWidget;
+class QToolButton;
+
+namespace velentor::store {
+class Query;
+}
+
+namespace velentor::app {
+
+class DataGrid;
+class NavigatorBar;
+
+// The densitometry page: its table tab with the filter, and its chart tab with the T-score lines.
+class DensitometryPage : public QWidget
+{
+    Q_OBJECT
+public:
+    DensitometryPage(store::Query& query, const PageContext& context, QWidget* parent);
+    void build();
+
+    DataGrid* grid() const { return ТаблицаДен; }
+    QComboBox* indicatorPicker() const { return ComboBoxПокзатель_Ден; }
+    QComboBox* personPicker() const { return ComboBoxИмя_Ден; }
+    QLabel* countLabel() const { return ВсегоЗапДен; }
+    const analysis::DensitometryKind& kind() const { return m_kind; }
+
+    void ComboBoxИмя_ДенChange();
+    void ДЕНобновитьClick();
+    void СброситьФильтрДенClick();
+    void ВыбДатВТаблДенClick();
+    void ТаблицаДенEditingDone();
+
+private:
+    void connectHandlers();
+
+    analysis::DensitometryKind m_kind;
+    store::Query& m_query;
+    PageContext m_context;
+    QTabWidget* Закладки_денситометрия = nullptr;
+    QWidget* Таблицы_ден = nullptr;
+    QWidget* Графики_ден = nullptr;
+    QGroupBox* GroupBox7 = nullptr;
+    QLabel* ВсегоЗапДен = nullptr;
+    QLabel* Label14 = nullptr;
+    QComboBox* ComboBoxПокзатель_Ден = nullptr;
+    QLabel* Label15 = nullptr;
+    QComboBox* ComboBoxИмя_Ден = nullptr;
+    QDateEdit* DateTimePickerДен_с = nullptr;
+    QDateEdit* DateTimePickerДен_по = nullptr;
+    QToolButton* ДЕНобновить = nullptr;
+    QPushButton* СброситьФильтрДен = nullptr;
+    QPushButton* ВыбДатВТаблДен = nullptr;
+    NavigatorBar* NavigatorДен = nullptr;
+    DataGrid* ТаблицаДен = nullptr;
+    QChartView* ГрафДен = nullptr;
+    QLineSeries* SeriesГрафДен = nullptr;
+    QLineSeries* SeriesНорма = nullptr;
+    QLineSeries* SeriesОстеопения = nullptr;
+    QLineSeries* SeriesОстеопороз = nullptr;
+};
+
+} // namespace velentor::app

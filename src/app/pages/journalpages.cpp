@@ -1,0 +1,291 @@
+// The journal pages: medications, doctor visits, neoplasms and their volume chart.
+#include "journalpages.h"
+
+#include "app/charts.h"
+#include "app/datagrid.h"
+#include "app/guard.h"
+#include "app/navigatorbar.h"
+#include "journals/journals.h"
+#include "journals/journaltext.h"
+#include "store/query.h"
+
+#include <QChart>
+#include <QChartView>
+#include <QDoubleSpinBox>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLegend>
+#include <QLineEdit>
+#include <QLineSeries>
+#include <QListWidget>
+#include <QPlainTextEdit>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace velentor::app {
+
+// ---- medications
+
+MedicationsPage::MedicationsPage(store::Query& query, const PageContext& context, QWidget* parent)
+    : QWidget(parent), m_query(query), m_context(context)
+{
+}
+
+void MedicationsPage::build()
+{
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(2, 2, 2, 2);
+    GroupBoxЛек = makeControlPanel(QStringLiteral("GroupBoxЛек"), this);
+    auto* v = new QVBoxLayout(GroupBoxЛек);
+    const QFont normal = sized(font(), 16);
+    EditНазвание = new QLineEdit(GroupBoxЛек);
+    EditНазвание->setObjectName(QStringLiteral("EditНазвание"));
+    EditНазвание->setAccessibleName(QStringLiteral("Лекарство: название"));
+    EditНазвание->setFixedWidth(1085);
+    EditНазвание->setFont(normal);
+    MemoОписание = new QPlainTextEdit(GroupBoxЛек);
+    MemoОписание->setObjectName(QStringLiteral("MemoОписание"));
+    MemoОписание->setAccessibleName(QStringLiteral("Лекарство: описание"));
+    MemoОписание->setFixedSize(1084, 112);
+    MemoОписание->setFont(normal);
+    v->addLayout(captioned(QStringLiteral("Название:"), EditНазвание, GroupBoxЛек));
+    v->addLayout(captioned(QStringLiteral("Описание:"), MemoОписание, GroupBoxЛек));
+    const EntryRow row = makeEntryRow(QStringLiteral("PanelДек"), QStringLiteral("Поиск"), QStringLiteral("Button3"),
+                                      QStringLiteral("ButtonВвести"), QStringLiteral("Лекарства"), GroupBoxЛек);
+    PanelДек = row.panel;
+    Поиск = row.findBox;
+    Button3 = row.findButton;
+    ButtonВвести = row.addButton;
+    PanelДек->setFont(normal);
+    v->addWidget(PanelДек);
+    NavigatorЛек = new NavigatorBar(m_query, m_context.dialogs, QStringLiteral("NavigatorЛек"), QStringLiteral("лекарства"),
+                                    true, GroupBoxЛек);
+    v->addWidget(NavigatorЛек);
+    layout->addWidget(GroupBoxЛек);
+    ТабЛек = new DataGrid(m_query, m_context.dialogs, QStringLiteral("ТабЛек"), this);
+    ТабЛек->setAccessibleName(QStringLiteral("Таблица приёма лекарств"));
+    layout->addWidget(ТабЛек, 1);
+    const auto click = [this](QToolButton* button, void (MedicationsPage::*handler)()) {
+        connect(button, &QToolButton::clicked, this,
+                [this, handler] { runPageHandler(m_context, [&] { (this->*handler)(); }); });
+    };
+    click(ButtonВвести, &MedicationsPage::ButtonВвестиClick);
+    click(Button3, &MedicationsPage::Button3Click);
+}
+
+void MedicationsPage::ButtonВвестиClick()
+{
+    const QString name = EditНазвание->text();
+    if (name.isEmpty()) {
+        m_context.dialogs.information(QStringLiteral("Поле Название пусто."));
+        abortSilently();
+    }
+    const QString description = journals::storedLines(MemoОписание->toPlainText());
+    m_context.dialogs.information(journals::enterRow(
+        m_query,
+        [&](store::Query& q) {
+            q.fieldByName(QStringLiteral("Название")).setAsString(name);
+            q.fieldByName(QStringLiteral("Описание")).setAsString(description);
+        },
+        m_context.now(), QStringLiteral("Не удалось подключиться.\r")));
+    m_context.layoutTables();
+}
+
+void MedicationsPage::Button3Click()
+{
+    m_query.locate(QStringLiteral("Название"), Поиск->text());
+}
+
+// ---- doctor visits
+
+VisitsPage::VisitsPage(store::Query& query, const PageContext& context, QWidget* parent)
+    : QWidget(parent), m_query(query), m_context(context)
+{
+}
+
+void VisitsPage::build()
+{
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(2, 2, 2, 2);
+    GroupBox8 = makeControlPanel(QStringLiteral("GroupBox8"), this);
+    auto* v = new QVBoxLayout(GroupBox8);
+    const QFont normal = sized(font(), 16);
+    MemoПохВрач = new QPlainTextEdit(GroupBox8);
+    MemoПохВрач->setObjectName(QStringLiteral("MemoПохВрач"));
+    MemoПохВрач->setAccessibleName(QStringLiteral("Поход к врачу: описание"));
+    MemoПохВрач->setFixedSize(1237, 92);
+    MemoПохВрач->setFont(normal);
+    v->addLayout(captioned(QStringLiteral("Описание:"), MemoПохВрач, GroupBox8));
+    const EntryRow row =
+        makeEntryRow(QStringLiteral("PanelПохВрач"), QStringLiteral("EditНайтиПохВрач"),
+                     QStringLiteral("ButtonНайтиПохВрач"), QStringLiteral("ButtonВвестиПохВрач"),
+                     QStringLiteral("Походы к врачам"), GroupBox8);
+    PanelПохВрач = row.panel;
+    EditНайтиПохВрач = row.findBox;
+    ButtonНайтиПохВрач = row.findButton;
+    ButtonВвестиПохВрач = row.addButton;
+    PanelПохВрач->setFont(normal);
+    v->addWidget(PanelПохВрач);
+    NavigatorПохВрач = new NavigatorBar(m_query, m_context.dialogs, QStringLiteral("NavigatorПохВрач"),
+                                        QStringLiteral("походы к врачам"), false, GroupBox8);
+    v->addWidget(NavigatorПохВрач);
+    layout->addWidget(GroupBox8);
+    ТабПохВрач = new DataGrid(m_query, m_context.dialogs, QStringLiteral("ТабПохВрач"), this);
+    ТабПохВрач->setAccessibleName(QStringLiteral("Таблица походов к врачам"));
+    layout->addWidget(ТабПохВрач, 1);
+    const auto click = [this](QToolButton* button, void (VisitsPage::*handler)()) {
+        connect(button, &QToolButton::clicked, this,
+                [this, handler] { runPageHandler(m_context, [&] { (this->*handler)(); }); });
+    };
+    click(ButtonВвестиПохВрач, &VisitsPage::ButtonВвестиПохВрачClick);
+    click(ButtonНайтиПохВрач, &VisitsPage::ButtonНайтиПохВрачClick);
+}
+
+void VisitsPage::ButtonВвестиПохВрачClick()
+{
+    const QString event = journals::storedLines(MemoПохВрач->toPlainText());
+    if (event.isEmpty()) {
+        m_context.dialogs.information(QStringLiteral("Вы ничего не написали."));
+        abortSilently();
+    }
+    m_context.dialogs.information(journals::enterRow(
+        m_query, [&](store::Query& q) { q.fieldByName(QStringLiteral("Событие")).setAsString(event); }, m_context.now(), QStringLiteral("Не удалось ввести.\r")));
+    m_context.layoutTables();
+}
+
+void VisitsPage::ButtonНайтиПохВрачClick()
+{
+    const QString typed = EditНайтиПохВрач->text();
+    if (typed.isEmpty()) {
+        m_context.dialogs.information(QStringLiteral("Вы ничего не написали."));
+        abortSilently();
+    }
+    journals::findContaining(m_query, QStringLiteral("Таб_ПоходыВрач"), QStringLiteral("Событие"), typed);
+    m_context.layoutTables();
+}
+
+// ---- neoplasms
+
+NeoplasmsPage::NeoplasmsPage(store::Query& query, const PageContext& context, NeoplasmChartPage& chartPage, QWidget* parent)
+    : QWidget(parent), m_query(query), m_context(context), m_chartPage(chartPage)
+{
+}
+
+void NeoplasmsPage::build()
+{
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(2, 2, 2, 2);
+    GroupBoxНО = makeControlPanel(QStringLiteral("GroupBoxНО"), this);
+    auto* v = new QVBoxLayout(GroupBoxНО);
+    const QFont normal = sized(font(), 16);
+    ListBoxНО = new QListWidget(GroupBoxНО);
+    ListBoxНО->setObjectName(QStringLiteral("ListBoxНО"));
+    ListBoxНО->addItems({QStringLiteral("Где:"), QString(), QString(), QStringLiteral("Размеры:"), QString(), QString(),
+                         QStringLiteral("Объём")});
+    ListBoxНО->hide(); // its items are the captions of the three inputs below
+    EditГде = new QLineEdit(GroupBoxНО);
+    EditГде->setObjectName(QStringLiteral("EditГде"));
+    EditГде->setAccessibleName(QStringLiteral("Новообразование: где"));
+    EditГде->setFixedWidth(1248);
+    EditРазмеры = new QLineEdit(GroupBoxНО);
+    EditРазмеры->setObjectName(QStringLiteral("EditРазмеры"));
+    EditРазмеры->setAccessibleName(QStringLiteral("Новообразование: размеры"));
+    EditРазмеры->setFixedWidth(175);
+    NBoxОбём = new QDoubleSpinBox(GroupBoxНО);
+    NBoxОбём->setObjectName(QStringLiteral("NBoxОбём"));
+    NBoxОбём->setAccessibleName(QStringLiteral("Новообразование: объём"));
+    NBoxОбём->setDecimals(2);
+    // Realistic volumes (cm³ or ml) reach far beyond 100.
+    NBoxОбём->setRange(0, 100000);
+    NBoxОбём->setValue(0);
+    NBoxОбём->setFixedWidth(161);
+    for (QWidget* w : std::initializer_list<QWidget*>{EditГде, EditРазмеры, NBoxОбём})
+        w->setFont(normal);
+    v->addLayout(captioned(QStringLiteral("Где:"), EditГде, GroupBoxНО));
+    v->addLayout(captioned(QStringLiteral("Размеры:"), EditРазмеры, GroupBoxНО));
+    v->addLayout(captioned(QStringLiteral("Объём"), NBoxОбём, GroupBoxНО));
+    const EntryRow row = makeEntryRow(QStringLiteral("Panel1"), QStringLiteral("EditНайтиНО"), QStringLiteral("НайтиНО"),
+                                      QStringLiteral("ВвестиНО"), QStringLiteral("Новообразования"), GroupBoxНО);
+    Panel1 = row.panel;
+    EditНайтиНО = row.findBox;
+    НайтиНО = row.findButton;
+    ВвестиНО = row.addButton;
+    Panel1->setFont(normal);
+    v->addWidget(Panel1);
+    NavigatorНовообразования = new NavigatorBar(m_query, m_context.dialogs, QStringLiteral("NavigatorНовообразования"),
+                                                QStringLiteral("новообразования"), false, GroupBoxНО);
+    v->addWidget(NavigatorНовообразования);
+    layout->addWidget(GroupBoxНО);
+    ТабНовообразования = new DataGrid(m_query, m_context.dialogs, QStringLiteral("ТабНовообразования"), this);
+    ТабНовообразования->setAccessibleName(QStringLiteral("Таблица новообразований"));
+    ТабНовообразования->setMinimumHeight(331);
+    layout->addWidget(ТабНовообразования, 1);
+    const auto click = [this](QToolButton* button, void (NeoplasmsPage::*handler)()) {
+        connect(button, &QToolButton::clicked, this,
+                [this, handler] { runPageHandler(m_context, [&] { (this->*handler)(); }); });
+    };
+    click(ВвестиНО, &NeoplasmsPage::ВвестиНОClick);
+    click(НайтиНО, &NeoplasmsPage::НайтиНОClick);
+}
+
+void NeoplasmsPage::ВвестиНОClick()
+{
+    const QString place = EditГде->text();
+    if (place.isEmpty()) {
+        m_context.dialogs.information(QStringLiteral("Вы ничего не написали в поле Где."));
+        abortSilently();
+    }
+    // A volume still being typed counts as entered.
+    NBoxОбём->interpretText();
+    const QString sizes = EditРазмеры->text();
+    const double volume = NBoxОбём->value();
+    m_context.dialogs.information(journals::enterRow(
+        m_query,
+        [&](store::Query& q) {
+            q.fieldByName(QStringLiteral("Где")).setAsString(place);
+            q.fieldByName(QStringLiteral("Размеры")).setAsString(sizes);
+            q.fieldByName(QStringLiteral("Объём")).setAsFloat(volume);
+        },
+        m_context.now(), QStringLiteral("Не удалось ввести.\r")));
+    m_context.layoutTables();
+}
+
+void NeoplasmsPage::НайтиНОClick()
+{
+    const QString typed = EditНайтиНО->text();
+    if (typed.isEmpty()) {
+        m_context.dialogs.information(QStringLiteral("Вы ничего не написали в поиске."));
+        abortSilently();
+    }
+    journals::findContaining(m_query, QStringLiteral("Таб_Новообразования"), QStringLiteral("Где"), typed);
+    m_context.layoutTables();
+    m_chartPage.chartVolumes(m_query);
+    m_context.dialogs.information(
+        QStringLiteral("График загружен.\rСмотрите его на закладках Кровь->Графики->Новообразования или увеличения."));
+}
+
+void NeoplasmChartPage::build()
+{
+    auto* chartLayout = new QVBoxLayout(this);
+    chartLayout->setContentsMargins(2, 2, 2, 2);
+    ГрафикНО = makeDateChart(QStringLiteral("ГрафикНО"), QStringLiteral("График объёма новообразований"),
+                                       this);
+    SeriesНО = addLineSeries(ГрафикНО, QStringLiteral("SeriesНО"), QStringLiteral("Объём"),
+                                       QColor(0x00, 0x9D, 0xFF), false);
+    ГрафикНО->chart()->legend()->setVisible(false);
+    chartLayout->addWidget(ГрафикНО);
+    // The chart stays hidden until a search has drawn it.
+    ГрафикНО->hide();
+}
+
+void NeoplasmChartPage::chartVolumes(store::Query& findings)
+{
+    SeriesНО->clear();
+    setChartTitle(ГрафикНО, journals::volumeChartTitle(findings));
+    SeriesНО->replace(journals::volumePoints(findings));
+    rescaleAxes(ГрафикНО);
+    ГрафикНО->show();
+}
+
+} // namespace velentor::app

@@ -1,0 +1,56 @@
+#pragma once
+
+#include "analysis/labkind.h"
+#include "pagekit.h"
+
+#include <QWidget>
+
+class QChartView;
+class QLineEdit;
+class QLineSeries;
+class QPushButton;
+
+namespace velentor::store {
+class Query;
+}
+
+namespace velentor::app {
+
+
+
+// The chart page of one laboratory kind: the indicator chart with its reference band and the two reference boxes.
+class LabChartPage : public QWidget
+{
+    Q_OBJECT
+public:
+    LabChartPage(analysis::LabKind kind, store::Query& query, const PageContext& context, QWidget* parent);
+    void build(int groupNumber, const QString& buttonName);
+
+    QChartView* chart() const { return m_chart; }
+    QLineSeries* series() const { return m_series; }
+    QLineSeries* seriesMax() const { return m_seriesMax; }
+    QLineSeries* seriesMin() const { return m_seriesMin; }
+    QLineEdit* maxBox() const { return m_maxBox; }
+    QLineEdit* minBox() const { return m_minBox; }
+
+    // "Показать": the reference band from the two boxes, over the dates of the first and last row of the query.
+    void showReferenceBand();
+
+protected:
+    virtual void connectHandlers() = 0;
+    void connectShowHandler(const std::function<void()>& handler);
+
+private:
+    analysis::LabKind m_kind;
+    store::Query& m_query;
+    PageContext m_context;
+    QChartView* m_chart = nullptr;
+    QLineSeries* m_series = nullptr;
+    QLineSeries* m_seriesMax = nullptr;
+    QLineSeries* m_seriesMin = nullptr;
+    QLineEdit* m_maxBox = nullptr;
+    QLineEdit* m_minBox = nullptr;
+    QPushButton* m_show = nullptr;
+};
+
+} // namespace velentor::app

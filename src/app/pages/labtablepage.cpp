@@ -1,0 +1,261 @@
+#include "labtablepage.h"
+
+#include "analysis/filter.h"
+#include "analysis/referencevalues.h"
+#include "analysis/search.h"
+#include "app/charts.h"
+#include "app/datagrid.h"
+#include "app/guard.h"
+#include "app/navigatorbar.h"
+#include "labchartpage.h"
+#include "store/query.h"
+
+#include <QAction>
+#include <QChartView>
+#include <QComboBox>
+#include <QDateEdit>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QLineSeries>
+#include <QPushButton>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace velentor::app {
+
+LabTablePage::LabTablePage(analysis::LabKind kind, store::Query& query, store::Query& lookup,
+                           const PageContext& context, QWidget* parent)
+    : QWidget(parent), m_kind(std::move(kind)), m_query(query), m_lookup(lookup), m_context(context)
+{
+}
+
+void LabTablePage::build(int groupNumber, LabChartPage* chartPage, QAction* pictureItem, QAction* exportItem)
+{
+    m_chartPage = chartPage;
+    m_pictureItem = pictureItem;
+    m_exportItem = exportItem;
+    const QString k = m_kind.name;
+    auto* pageLayout = new QVBoxLayout(this);
+    pageLayout->setContentsMargins(2, 2, 2, 2);
+    auto* group = new QGroupBox(QStringLiteral("Данные пола и фильтры:"), this);
+    group->setObjectName(QStringLiteral("GroupBox%1").arg(groupNumber));
+    group->setFont(sized(font(), 18));
+    group->setFixedHeight(121);
+    const QFont small = sized(font(), 15);
+
+    m_count = makeLabel(QStringLiteral("Всего:"), group, QStringLiteral("ВсегоЗап") + k);
+    m_sex = makeCombo(QStringLiteral("ComboBoxПол") + k, k + QStringLiteral(": пол"), QStringLiteral("Выбор пола"),
+                      group);
+    m_sex->addItems({QStringLiteral("м"), QStringLiteral("ж")});
+    m_sex->setCurrentIndex(0);
+    m_search = new QLineEdit(QStringLiteral("наберите для поиска  и нажмите найти->"), group);
+    m_search->setObjectName(QStringLiteral("EditАнализ_") + k);
+    m_search->setAccessibleName(k + QStringLiteral(": поиск показателя"));
+    m_search->setFixedWidth(511);
+    m_find = makeToolButton(QStringLiteral("ButtonНайти") + k, k + QStringLiteral(": найти показатель"),
+                            QStringLiteral("Найти(нажимайте пока не найдёте)"), QStyle::SP_FileDialogContentsView,
+                            group);
+    m_indicator = makeCombo(QStringLiteral("ComboBoxАнализ_") + k, k + QStringLiteral(": показатель"),
+                            k == QStringLiteral("БАК") ? QString() : QStringLiteral("Выбор пола"), group);
+    m_indicator->setFixedWidth(511);
+    m_person = makeCombo(QStringLiteral("ComboBoxИмя_") + k, k + QStringLiteral(": имя"), QStringLiteral("Выбор пола"),
+                         group);
+    m_person->setFixedWidth(154);
+    m_from = makeDateEdit(QStringLiteral("DateTimePicker%1_с").arg(k), k + QStringLiteral(": дата с"),
+                          QDate(2022, 9, 11), group);
+    const QDate toStart = k == QStringLiteral("ОАМ") ? QDate(2025, 9, 15) : m_context.startMoment.date();
+    m_to = makeDateEdit(QStringLiteral("DateTimePicker%1_по").arg(k), k + QStringLiteral(": дата по"), toStart, group);
+    m_from->setFixedWidth(121);
+    m_to->setFixedWidth(121);
+    m_refresh = makeToolButton(k + QStringLiteral("обновить"), k + QStringLiteral(": обновить фильтр"),
+                               QStringLiteral("Обновить  при замене анализа"), QStyle::SP_BrowserReload, group);
+    m_reset = makeButton(QStringLiteral("СброситьФильтр") + k, QStringLiteral("Сбросить фильтр"),
+                         k + QStringLiteral(": сбросить фильтр"), group);
+    m_dateInto = makeButton(QStringLiteral("ВыбДатВТабл") + k, QStringLiteral("<-выбор даты в таблицу"),
+                            k + QStringLiteral(": записать дату «по» в текущую строку"), group);
+    m_widen = makeToolButton(QStringLiteral("РасширПолеТабл") + k, k + QStringLiteral(": расширить колонки таблицы"),
+                             QStringLiteral("Расширить колонку таблицы"), QStyle::SP_ArrowForward, group);
+    for (QWidget* w : std::initializer_list<QWidget*>{m_count, m_sex, m_search, m_indicator, m_person, m_from, m_to,
+                                                      m_reset, m_dateInto})
+        w->setFont(small);
+
+    auto* grid = new QGridLayout(group);
+    grid->setContentsMargins(6, 2, 6, 2);
+    grid->setVerticalSpacing(2);
+    grid->addWidget(m_count, 0, 0);
+    grid->addWidget(m_search, 0, 2);
+    grid->addWidget(m_find, 0, 3);
+    grid->addWidget(m_sex, 1, 0);
+    auto* byIndicator = makeLabel(QStringLiteral("По анализу:"), group);
+    byIndicator->setFont(small);
+    grid->addWidget(byIndicator, 1, 1, Qt::AlignRight);
+    grid->addWidget(m_indicator, 1, 2);
+    auto* row2 = new QHBoxLayout();
+    const auto label = [&](const QString& text) {
+        auto* l = makeLabel(text, group);
+        l->setFont(small);
+        row2->addWidget(l);
+    };
+    label(QStringLiteral("По имени:"));
+    row2->addWidget(m_person);
+    label(QStringLiteral("и датам: с"));
+    row2->addWidget(m_from);
+    label(QStringLiteral("по"));
+    row2->addWidget(m_to);
+    row2->addWidget(m_refresh);
+    row2->addWidget(m_reset);
+    row2->addWidget(m_dateInto);
+    row2->addWidget(m_widen);
+    row2->addStretch(1);
+    grid->addLayout(row2, 2, 0, 1, 5);
+    grid->setColumnStretch(4, 1);
+    pageLayout->addWidget(group);
+
+    m_navigator = new NavigatorBar(m_query, m_context.dialogs, QStringLiteral("Navigator") + k,
+                                   QStringLiteral("таблица ") + k, true, this);
+    pageLayout->addWidget(m_navigator);
+    m_grid = new DataGrid(m_query, m_context.dialogs, QStringLiteral("DBGТаблица") + k, this);
+    m_grid->setAccessibleName(QStringLiteral("Таблица ") + k);
+    pageLayout->addWidget(m_grid, 1);
+    connectHandlers();
+}
+
+void LabTablePage::connectKindHandlers(const Handlers& h)
+{
+    const auto click = [this](auto* button, const std::function<void()>& handler) {
+        connect(button, &std::remove_pointer_t<decltype(button)>::clicked, this,
+                [this, handler] { runPageHandler(m_context, handler); });
+    };
+    // Runs when the user picks a different person.
+    connect(m_person, &QComboBox::activated, this, [this, handler = h.personChange](int index) {
+        if (m_person->property("lastPicked").toInt() == index + 1)
+            return;
+        m_person->setProperty("lastPicked", index + 1);
+        runPageHandler(m_context, handler);
+    });
+    click(m_refresh, h.refresh);
+    click(m_reset, h.reset);
+    click(m_find, h.find);
+    click(m_dateInto, h.dateInto);
+    click(m_widen, h.widen);
+    connect(m_grid, &DataGrid::editingDone, this,
+            [this, handler = h.editingDone] { runPageHandler(m_context, handler); });
+}
+
+namespace {
+
+analysis::DayRange checkedDays(DialogService& dialogs, const QDateEdit* from, const QDateEdit* to)
+{
+    const std::optional<analysis::DayRange> days = analysis::dayRange(from->date(), to->date());
+    if (!days) {
+        dialogs.warning(analysis::toBeforeFromText());
+        abortSilently();
+    }
+    return *days;
+}
+
+QString pickedPerson(DialogService& dialogs, const QComboBox* picker)
+{
+    if (picker->currentIndex() < 0) {
+        dialogs.warning(analysis::pickPersonText());
+        abortSilently();
+    }
+    return picker->currentText();
+}
+
+// Fits the axes to whatever the chart then holds, also when a step failed half-way.
+struct RescaleOnExit
+{
+    QChartView* chart;
+    ~RescaleOnExit() { rescaleAxes(chart); }
+};
+
+} // namespace
+
+void LabTablePage::filterAndChart()
+{
+    const analysis::DayRange days = checkedDays(m_context.dialogs, m_from, m_to);
+    const QString person = pickedPerson(m_context.dialogs, m_person);
+    const QString indicator = m_indicator->currentIndex() < 0 ? QString() : m_indicator->currentText();
+    QChartView* chart = m_chartPage->chart();
+
+    if (indicator.isEmpty()) {
+        analysis::openFiltered(m_query, analysis::personViewColumns(), m_kind.table, person, days);
+        m_count->setText(analysis::countText(m_query.recordCount()));
+        m_context.layoutTables();
+    } else {
+        const QString column = analysis::admittedColumn(m_context.connection, m_kind.table, indicator);
+        analysis::openFiltered(m_query, analysis::labIndicatorColumns(column), m_kind.table, person, days);
+        for (int c = 0; c < m_kind.wideLeadingColumns; ++c)
+            m_grid->setColumnWidthChecked(c, 180);
+
+        m_chartPage->seriesMax()->clear();
+        m_chartPage->seriesMin()->clear();
+        m_chartPage->series()->clear();
+        setChartTitle(chart, analysis::labChartTitle(indicator, person));
+        {
+            RescaleOnExit rescale{chart};
+            // One replace instead of a redraw per appended point.
+            m_chartPage->series()->replace(analysis::indicatorPoints(m_query, indicator));
+        }
+        lookupReferenceValues(indicator);
+        m_count->setText(analysis::countText(m_query.recordCount()));
+    }
+
+    chart->show();
+    m_pictureItem->setVisible(true);
+    m_exportItem->setVisible(true);
+}
+
+void LabTablePage::lookupReferenceValues(const QString& indicator)
+{
+    const QString prefix = analysis::referencePrefixOfCurrentRow(m_query);
+    if (prefix.isEmpty())
+        return;
+    // Only admitted columns reach SQL; checking before the first box keeps both boxes as they were on failure.
+    analysis::admittedColumn(m_context.connection, m_kind.referenceTable, indicator);
+    const auto value = [&](const QString& label) {
+        return analysis::lookupReferenceValue(m_context.connection, m_kind, m_lookup, indicator, prefix + label);
+    };
+    m_chartPage->minBox()->setText(value(QStringLiteral("min")));
+    m_chartPage->maxBox()->setText(value(QStringLiteral("max")));
+}
+
+void LabTablePage::resetFilter()
+{
+    analysis::reopenWhole(m_query, m_kind.fullSql);
+    m_count->setText(analysis::countText(m_query.recordCount()));
+    m_context.layoutTables();
+}
+
+void LabTablePage::findIndicator()
+{
+    QStringList items;
+    items.reserve(m_indicator->count());
+    for (int i = 0; i < m_indicator->count(); ++i)
+        items << m_indicator->itemText(i);
+    const int shown = analysis::stepSearch(items, m_indicator->currentIndex(), m_search->text(),
+                                           {m_context.foundBefore, m_searchPastEnd});
+    m_indicator->setCurrentIndex(shown);
+}
+
+void LabTablePage::dateIntoRow()
+{
+    m_query.edit();
+    m_query.fieldByName(QStringLiteral("Дата")).setAsDateTime(QDateTime(m_to->date(), QTime(0, 0)));
+    m_query.post();
+}
+
+void LabTablePage::widenColumns()
+{
+    m_grid->widenAllColumns();
+}
+
+void LabTablePage::postEdit()
+{
+    m_query.post();
+}
+
+} // namespace velentor::app

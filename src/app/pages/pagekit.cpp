@@ -1,0 +1,161 @@
+#include "pagekit.h"
+
+#include "app/guard.h"
+#include "app/icons.h"
+
+#include <QComboBox>
+#include <QDateEdit>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTabBar>
+#include <QTabWidget>
+#include <QToolButton>
+
+namespace velentor::app {
+
+void runPageHandler(const PageContext& context, const std::function<void()>& handler)
+{
+    runGuarded(context.dialogs, handler);
+}
+
+QFont sized(QFont f, qreal pixels, bool bold)
+{
+    f.setPixelSize(qRound(pixels));
+    f.setBold(bold);
+    return f;
+}
+
+QDateEdit* makeDateEdit(const QString& name, const QString& accessible, const QDate& date, QWidget* parent)
+{
+    auto* e = new QDateEdit(date, parent);
+    e->setObjectName(name);
+    e->setAccessibleName(accessible);
+    e->setCalendarPopup(true);
+    e->setDisplayFormat(QStringLiteral("dd.MM.yyyy"));
+    e->setMinimumDate(QDate(1900, 1, 1));
+    return e;
+}
+
+QComboBox* makeCombo(const QString& name, const QString& accessible, const QString& hint, QWidget* parent)
+{
+    auto* c = new QComboBox(parent);
+    c->setObjectName(name);
+    c->setAccessibleName(accessible);
+    if (!hint.isEmpty())
+        c->setToolTip(hint);
+    return c;
+}
+
+QToolButton* makeToolButton(const QString& name, const QString& accessible, const QString& hint,
+                            QStyle::StandardPixmap icon, QWidget* parent, const QString& text)
+{
+    auto* b = new QToolButton(parent);
+    b->setObjectName(name);
+    b->setAccessibleName(accessible);
+    b->setToolTip(hint);
+    b->setIcon(standardIcon(icon));
+    b->setIconSize(QSize(24, 24));
+    if (!text.isEmpty()) {
+        b->setText(text);
+        b->setToolButtonStyle(Qt::ToolButtonIconOnly);
+    }
+    b->setFixedSize(40, 40);
+    b->setCursor(Qt::PointingHandCursor);
+    return b;
+}
+
+QPushButton* makeButton(const QString& name, const QString& text, const QString& accessible, QWidget* parent)
+{
+    auto* b = new QPushButton(text, parent);
+    b->setObjectName(name);
+    b->setAccessibleName(accessible);
+    b->setCursor(Qt::PointingHandCursor);
+    return b;
+}
+
+QLabel* makeLabel(const QString& text, QWidget* parent, const QString& name)
+{
+    auto* l = new QLabel(text, parent);
+    if (!name.isEmpty())
+        l->setObjectName(name);
+    return l;
+}
+
+void addPageTo(QTabWidget* tabs, QWidget* page, const QString& name, const QString& caption)
+{
+    page->setObjectName(name);
+    tabs->addTab(page, caption);
+}
+
+QWidget* addPage(QTabWidget* tabs, const QString& name, const QString& caption)
+{
+    return addPage(tabs, new QWidget(tabs), name, caption);
+}
+
+QTabWidget* makeTabs(const QString& name, qreal captionSize, QWidget* parent)
+{
+    auto* tabs = new QTabWidget(parent);
+    tabs->setObjectName(name);
+    tabs->tabBar()->setFont(sized(tabs->font(), captionSize));
+    tabs->setDocumentMode(true);
+    return tabs;
+}
+
+EntryRow makeEntryRow(const QString& panelName, const QString& findBoxName, const QString& findButtonName,
+                      const QString& addButtonName, const QString& what, QWidget* parent)
+{
+    EntryRow r{};
+    r.panel = new QWidget(parent);
+    r.panel->setObjectName(panelName);
+    r.panel->setFixedHeight(44);
+    auto* h = new QHBoxLayout(r.panel);
+    h->setContentsMargins(0, 0, 0, 0);
+    auto* label = new QLabel(QStringLiteral("Найти:"), r.panel);
+    label->setFixedWidth(100);
+    h->addWidget(label);
+    r.findBox = new QLineEdit(r.panel);
+    r.findBox->setObjectName(findBoxName);
+    r.findBox->setAccessibleName(what + QStringLiteral(": текст для поиска"));
+    r.findBox->setFixedWidth(709);
+    label->setBuddy(r.findBox);
+    h->addWidget(r.findBox);
+    r.findButton = makeToolButton(findButtonName, what + QStringLiteral(": найти"), QStringLiteral("Ввести"),
+                                  QStyle::SP_FileDialogContentsView, r.panel, QStringLiteral("Найти"));
+    h->addWidget(r.findButton);
+    h->addStretch(1);
+    r.addButton = makeToolButton(addButtonName, what + QStringLiteral(": ввести запись"), QStringLiteral("Ввести"),
+                                 QStyle::SP_DialogSaveButton, r.panel, QStringLiteral("Ввести"));
+    h->addWidget(r.addButton);
+    return r;
+}
+
+QGroupBox* makeControlPanel(const QString& name, QWidget* parent)
+{
+    auto* g = new QGroupBox(QStringLiteral("Панель управления:"), parent);
+    g->setObjectName(name);
+    g->setFixedHeight(281);
+    QFont f = g->font();
+    f.setPixelSize(22);
+    g->setFont(f);
+    return g;
+}
+
+QHBoxLayout* captioned(const QString& caption, QWidget* field, QWidget* parent)
+{
+    auto* h = new QHBoxLayout();
+    auto* label = new QLabel(caption, parent);
+    label->setFixedWidth(100);
+    label->setBuddy(field);
+    QFont f = label->font();
+    f.setPixelSize(16);
+    label->setFont(f);
+    h->addWidget(label);
+    h->addWidget(field);
+    h->addStretch(1);
+    return h;
+}
+
+} // namespace velentor::app

@@ -1,0 +1,76 @@
+#pragma once
+
+#include <QDateTime>
+#include <QFont>
+#include <QStyle>
+
+#include <functional>
+
+class QComboBox;
+class QDateEdit;
+class QGroupBox;
+class QHBoxLayout;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QTabWidget;
+class QToolButton;
+class QWidget;
+
+namespace velentor::store {
+class Connection;
+}
+
+namespace velentor::app {
+
+class DialogService;
+
+// What every page needs of the window it sits in.
+struct PageContext
+{
+    DialogService& dialogs;
+    store::Connection& connection;
+    std::function<void()> layoutTables; // the window's grid layout (УпорядочиваниеТаблиц)
+    std::function<QDateTime()> now;
+    QDateTime startMoment;
+    bool& foundBefore; // the indicator search's flag, shared by every kind
+};
+
+// Runs one user-triggered handler of a page inside the guard.
+void runPageHandler(const PageContext& context, const std::function<void()>& handler);
+
+// Font sizes are given in device-independent pixels, as the window was designed.
+QFont sized(QFont f, qreal pixels, bool bold = false);
+QDateEdit* makeDateEdit(const QString& name, const QString& accessible, const QDate& date, QWidget* parent);
+QComboBox* makeCombo(const QString& name, const QString& accessible, const QString& hint, QWidget* parent);
+QToolButton* makeToolButton(const QString& name, const QString& accessible, const QString& hint,
+                            QStyle::StandardPixmap icon, QWidget* parent, const QString& text = {});
+QPushButton* makeButton(const QString& name, const QString& text, const QString& accessible, QWidget* parent);
+QLabel* makeLabel(const QString& text, QWidget* parent, const QString& name = {});
+QTabWidget* makeTabs(const QString& name, qreal captionSize, QWidget* parent);
+// A plain page added to tabs under the object name and caption.
+QWidget* addPage(QTabWidget* tabs, const QString& name, const QString& caption);
+
+// The strip with "Найти:", the find box and button at the left and the add button at the right.
+struct EntryRow
+{
+    QWidget* panel;
+    QLineEdit* findBox;
+    QToolButton* findButton;
+    QToolButton* addButton;
+};
+EntryRow makeEntryRow(const QString& panelName, const QString& findBoxName, const QString& findButtonName,
+                      const QString& addButtonName, const QString& what, QWidget* parent);
+QGroupBox* makeControlPanel(const QString& name, QWidget* parent);
+QHBoxLayout* captioned(const QString& caption, QWidget* field, QWidget* parent);
+
+// Adds a page of its own class to tabs under the object name and caption.
+void addPageTo(QTabWidget* tabs, QWidget* page, const QString& name, const QString& caption);
+template <typename Page>
+Page* addPage(QTabWidget* tabs, Page* page, const QString& name, const QString& caption)
+{
+    addPageTo(tabs, page, name, caption);
+    return page;
+}
+
+} // namespace velentor::app
