@@ -127,8 +127,9 @@ void chartRows(store::Query& query, const QString& indicator, QLineSeries* serie
     for (int r = 1; r <= n; ++r) {
         query.setRecNo(r);
         const double value = query.fieldByName(indicator).asFloat();
-        if (value != 0)
-            points.append(chartPoint(query.fieldByName(kDate).asDaySerial(), value));
+        const double serial = query.fieldByName(kDate).asDaySerial();
+        if (value != 0 && store::dayserial::isValid(serial)) // a row with an invalid date has no place on the axis
+            points.append(chartPoint(serial, value));
         query.next();
     }
     // One replace instead of a redraw per appended point.
