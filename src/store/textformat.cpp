@@ -34,10 +34,9 @@ const DateForm& russianForm()
 
 const DateForm& isoForm()
 {
-    static const DateForm f{
-        QRegularExpression(
-            QStringLiteral(R"(^([0-9]{4})-([0-9]{2})-([0-9]{2})(?:[ T]([0-9]{2}):([0-9]{2})(?::([0-9]{2}))?)?$)")),
-        3, 2, 1};
+    static const DateForm f{QRegularExpression(QStringLiteral(
+                                R"(^([0-9]{4})-([0-9]{2})-([0-9]{2})(?:[ T]([0-9]{2}):([0-9]{2})(?::([0-9]{2}))?)?$)")),
+                            3, 2, 1};
     return f;
 }
 
