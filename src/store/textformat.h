@@ -23,8 +23,9 @@ bool tryParseNumber(const QString& text, double* value);
 // a serial outside the valid date range (see dayserial) the text invalidDateText().
 QString dateText(double serial);
 QString invalidDateText();
-// Accepts dd.MM.yyyy (day and month may have one digit) or yyyy-MM-dd, each optionally followed by HH:mm or
-// HH:mm:ss; the year must have four digits and lie in the valid range. Throws StoreError when it is no such date.
+// Accepts dd.MM.yyyy (day and month may have one digit), optionally followed after spaces by H:mm or H:mm:ss, and
+// yyyy-MM-dd, optionally followed after one ' ' or 'T' by HH:mm or HH:mm:ss. The year must have four digits and lie
+// in the valid range (see dayserial). Throws StoreError when the text is no such date.
 double parseDate(const QString& text);
 
 } // namespace textformat
