@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs the Debian 12 packages the build and the program need; with --tests also what only the tests use
-# (LibreOffice, to open the exported workbooks). Safe to run again.
+# (LibreOffice, to open the exported workbooks; clang with its libFuzzer and sanitizer runtimes, for
+# scripts/fuzz.sh). Safe to run again.
 set -euo pipefail
 
 packages=(
@@ -12,7 +13,7 @@ packages=(
   xvfb xauth fonts-dejavu-core
 )
 if [ "${1:-}" = "--tests" ]; then
-  packages+=(libreoffice-calc-nogui)
+  packages+=(libreoffice-calc-nogui clang-14 libclang-rt-14-dev)
 fi
 
 missing=()

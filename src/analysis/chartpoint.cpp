@@ -17,6 +17,8 @@ QPointF chartPoint(double daySerial, double y)
 {
     // Converting a local date-time to epoch milliseconds is slow; the midnight of each day is worked out once.
     static QHash<qint64, qint64> midnights;
+    if (!store::dayserial::isValid(daySerial)) // callers leave rows without a valid date out
+        return {qQNaN(), y};
     const double day = std::floor(daySerial);
     const auto key = static_cast<qint64>(day);
     auto it = midnights.constFind(key);

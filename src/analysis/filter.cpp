@@ -119,7 +119,8 @@ QList<QPointF> indicatorPoints(store::Query& query, const QString& indicator)
         if (value != 0) {
             const double day = dateField >= 0 ? query.field(dateField).asDaySerial()
                                               : query.fieldByName(QStringLiteral("Дата")).asDaySerial();
-            points.append(chartPoint(day, value));
+            if (store::dayserial::isValid(day)) // a row with an invalid date has no place on the axis
+                points.append(chartPoint(day, value));
         }
         query.next();
     }

@@ -15,9 +15,9 @@ int main(int argc, char* argv[])
     QApplication::setApplicationDisplayName(QStringLiteral("Velentor"));
     QApplication::setStyle(QStringLiteral("Fusion"));
 
-    // The program speaks Russian; a machine without a configured locale gets the Russian number and date forms.
-    if (QLocale::system().language() == QLocale::C)
-        QLocale::setDefault(QLocale(QLocale::Russian, QLocale::Russia));
+    // The program speaks Russian and shows numbers and dates in the Russian forms (dd.MM.yyyy, decimal comma)
+    // whatever the system locale is: a two-digit-year form such as M/d/yy would lose the century on editing.
+    QLocale::setDefault(QLocale(QLocale::Russian, QLocale::Russia));
 
     // Qt's own texts (dialog buttons) in Russian.
     QTranslator qtTranslator;

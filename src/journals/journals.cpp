@@ -2,6 +2,7 @@
 
 #include "analysis/chartpoint.h"
 #include "journaltext.h"
+#include "store/dayserial.h"
 #include "store/query.h"
 #include "store/storeerror.h"
 
@@ -19,13 +20,18 @@ void remindersPass(store::Query& reminders, const QDateTime& startMoment, const 
         reminders.setRecNo(n);
         const store::Field date = reminders.fieldByName(QStringLiteral("Дата"));
         const double serial = date.asDaySerial();
+        const QString whatToDo = reminders.fieldByName(QStringLiteral("Что_сделать")).asString();
+        // A date no calendar holds (from a foreign or hand-edited file) is neither overdue nor some days away.
+        if (!store::dayserial::isValid(serial)) {
+            report.daysLeft(invalidDateLine(whatToDo).replace(QLatin1Char('\r'), QLatin1Char('\n')));
+            continue;
+        }
         if (isOverdue(serial, startMoment) &&
             reminders.fieldByName(QStringLiteral("Отметка_выполнения")).asString().isEmpty()) {
             report.announce(
                 overdueAnnouncement(reminders.fieldByName(QStringLiteral("Имя")).asString(), date.asString()));
         }
-        QString line =
-            daysLeftLine(reminders.fieldByName(QStringLiteral("Что_сделать")).asString(), daysLeft(serial, now()));
+        QString line = daysLeftLine(whatToDo, daysLeft(serial, now()));
         line.replace(QLatin1Char('\r'), QLatin1Char('\n'));
         report.daysLeft(line);
     }
@@ -80,8 +86,9 @@ QList<QPointF> volumePoints(store::Query& findings)
         findings.setRecNo(n);
         const double volume = findings.fieldByName(QStringLiteral("Объём")).asFloat();
         if (volume != 0) {
-            const store::Field date = findings.fieldByName(QStringLiteral("Дата"));
-            points.push_back({date.asDaySerial(), volume});
+            const double serial = findings.fieldByName(QStringLiteral("Дата")).asDaySerial();
+            if (store::dayserial::isValid(serial)) // a row with an invalid date has no place on the axis
+                points.push_back({serial, volume});
         }
     }
     // The line runs from left to right through the dates, while the rows come newest first.

@@ -26,6 +26,12 @@ QString daysLeftLine(const QString& whatToDo, int days)
            QStringLiteral(" осталось ") + QString::number(days) + QStringLiteral(" дней.");
 }
 
+QString invalidDateLine(const QString& whatToDo)
+{
+    return QStringLiteral("До \"") + whatToDo + QStringLiteral("\"") + QStringLiteral("\r") +
+           QStringLiteral(" неверная дата.");
+}
+
 QString storedLines(const QString& editorText)
 {
     QString text = editorText;

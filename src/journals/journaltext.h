@@ -14,6 +14,8 @@ int daysLeft(double reminderSerial, const QDateTime& now);
 QString overdueAnnouncement(const QString& name, const QString& dateText);
 // The memo entry of one reminder; "\r" separates its two lines.
 QString daysLeftLine(const QString& whatToDo, int days);
+// The memo entry of a reminder whose stored date is no valid date.
+QString invalidDateLine(const QString& whatToDo);
 // A text of several lines as the tables keep it: CR LF between lines, none after the last one.
 QString storedLines(const QString& editorText);
 // The LIKE pattern that finds the typed text anywhere in a column; the user's own '%' and '_' stay wildcards.

@@ -3,6 +3,7 @@
 #include "sqlite.h"
 #include "statement.h"
 #include "storeerror.h"
+#include "unicodelike.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -13,58 +14,6 @@
 namespace velentor::store {
 
 namespace {
-
-// LIKE as the users expect it: '%' and '_' wildcards, letter case ignored for every alphabet (SQLite's own
-// LIKE folds only ASCII). With an ESCAPE character, the character after it is taken literally.
-bool likeMatch(const QString& pattern, const QString& text, QChar escape)
-{
-    qsizetype p = 0, t = 0, starP = -1, starT = 0;
-    while (t < text.size()) {
-        const bool escaped = !escape.isNull() && p + 1 < pattern.size() && pattern[p] == escape;
-        if (!escaped && p < pattern.size() && pattern[p] == QLatin1Char('%')) {
-            starP = p++;
-            starT = t;
-        } else if (escaped && pattern[p + 1] == text[t]) {
-            p += 2;
-            ++t;
-        } else if (!escaped && p < pattern.size() && (pattern[p] == QLatin1Char('_') || pattern[p] == text[t])) {
-            ++p;
-            ++t;
-        } else if (starP >= 0) {
-            p = starP + 1;
-            t = ++starT;
-        } else {
-            return false;
-        }
-    }
-    while (p < pattern.size() && pattern[p] == QLatin1Char('%'))
-        ++p;
-    return p == pattern.size();
-}
-
-void likeFunction(sqlite3_context* context, int argc, sqlite3_value** argv)
-{
-    if (argc < 2 || sqlite3_value_type(argv[0]) == SQLITE_NULL || sqlite3_value_type(argv[1]) == SQLITE_NULL) {
-        sqlite3_result_null(context);
-        return;
-    }
-    const auto text = [](sqlite3_value* v) {
-        return QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_value_text(v)), sqlite3_value_bytes(v));
-    };
-    // like(pattern, value) is what "value LIKE pattern" calls.
-    const QString pattern = text(argv[0]).toCaseFolded();
-    const QString value = text(argv[1]).toCaseFolded();
-    QChar escape;
-    if (argc == 3 && sqlite3_value_type(argv[2]) != SQLITE_NULL) {
-        const QString e = text(argv[2]);
-        if (e.size() != 1) {
-            sqlite3_result_error(context, "ESCAPE expression must be a single character", -1);
-            return;
-        }
-        escape = e.at(0).toCaseFolded();
-    }
-    sqlite3_result_int(context, likeMatch(pattern, value, escape) ? 1 : 0);
-}
 
 QString readableEngineMessage(int code, const QString& engineMessage)
 {
@@ -171,11 +120,8 @@ void Connection::open(const QString& path, const QString& password, OpenMode mod
         }
         exec(QStringLiteral("PRAGMA journal_mode=DELETE"));
         exec(QStringLiteral("PRAGMA synchronous=FULL"));
-        for (int args : {2, 3}) {
-            if (sqlite3_create_function_v2(m_db, "like", args, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr,
-                                           &likeFunction, nullptr, nullptr, nullptr) != SQLITE_OK)
-                throwError(QString());
-        }
+        if (registerUnicodeLike(m_db) != SQLITE_OK)
+            throwError(QString());
         m_password = password;
     } catch (...) {
         close();

@@ -109,4 +109,24 @@ TEST_F(Reminders, PassOnAClosedQueryFailsWithTheStoresError)
     EXPECT_TRUE(w.MemoНапоминания->toPlainText().isEmpty());
 }
 
+// A foreign file's date that no calendar holds is said to be invalid; the pass goes on and the window opens.
+TEST_F(Reminders, ADateOutsideTheCalendarIsListedAsInvalidNotAnnounced)
+{
+    createDatabase();
+    clockNow = QDateTime(QDate(2026, 12, 16), QTime(10, 0));
+    db().exec(QStringLiteral("INSERT INTO Таб_Напоминания (Дата, Имя, Что_сделать) VALUES "
+                             "(-1e20, 'Анна', 'Давно'), (1e20, 'Анна', 'Нескоро'), (1e999, 'Иван', 'Никогда')"));
+    addReminder(QDateTime(QDate(2026, 12, 17), QTime()), QStringLiteral("Анна"), QStringLiteral("Завтра"), {});
+
+    auto& w = connectWindow();
+
+    EXPECT_EQ(dialogs.texts(), QStringList{QStringLiteral("Соединение установлено.")});
+    EXPECT_EQ(w.MemoНапоминания->toPlainText(), QStringLiteral("До \"Давно\"\n неверная дата.\n"
+                                                               "До \"Завтра\"\n осталось 1 дней.\n"
+                                                               "До \"Нескоро\"\n неверная дата.\n"
+                                                               "До \"Никогда\"\n неверная дата."));
+    EXPECT_TRUE(w.isOpenState());
+    EXPECT_EQ(w.Query_Напоминаний->fieldByName(QStringLiteral("Дата")).asString(), QStringLiteral("неверная дата"));
+}
+
 } // namespace

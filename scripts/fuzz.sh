@@ -1,0 +1,60 @@
+#!/usr/bin/env bash
+# Builds the libFuzzer targets of tests/fuzz with clang under AddressSanitizer/UBSan (preset "fuzz", build-fuzz/)
+# and runs each on its kept corpus (tests/fuzz/corpus/<target>/), then fuzzes it for the given seconds more
+# (default 60; 0 runs the kept corpus only). Skipped, with a note, where clang is not installed.
+# A finding fails the run; its input is printed in hex and base64 and kept in build-fuzz/findings/.
+# New inputs found on the way go to a scratch folder; the kept corpus changes only by hand.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+seconds="${1:-60}"
+targets=(fuzz_textformat fuzz_sql fuzz_like)
+
+cc="" cxx=""
+for v in "" -14; do
+  if command -v "clang$v" >/dev/null && command -v "clang++$v" >/dev/null; then
+    cc="clang$v" cxx="clang++$v"
+    break
+  fi
+done
+if [ -z "$cxx" ]; then
+  echo "clang is not installed: fuzzing skipped (scripts/install-deps.sh --tests installs it)."
+  exit 0
+fi
+cmake --preset fuzz -DCMAKE_C_COMPILER="$cc" -DCMAKE_CXX_COMPILER="$cxx" >/dev/null
+cmake --build --preset fuzz -j "$(nproc)"
+
+export ASAN_OPTIONS="abort_on_error=1" UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
+findings="build-fuzz/findings"
+rm -rf "$findings"
+mkdir -p "$findings"
+failed=()
+for target in "${targets[@]}"; do
+  corpus="tests/fuzz/corpus/$target"
+  scratch="$(mktemp -d)"
+  log="build-fuzz/$target.log"
+  if [ "$seconds" -gt 0 ]; then limit=(-max_total_time="$seconds"); else limit=(-runs=0); fi
+  echo "== $target: $(find "$corpus" -type f | wc -l) kept inputs, then ${seconds}s of fuzzing"
+  if build-fuzz/tests/fuzz/"$target" "${limit[@]}" -timeout=10 -rss_limit_mb=2048 -print_final_stats=1 \
+      -artifact_prefix="$findings/$target-" "$scratch" "$corpus" >"$log" 2>&1; then
+    grep -E '^(stat::number_of_executed_units|stat::peak_rss_mb|Done|INFO: Loaded)' "$log" || true
+  else
+    failed+=("$target")
+    echo "!! $target found a fault; the end of its log:"
+    tail -n 80 "$log"
+  fi
+  rm -rf "$scratch"
+done
+shopt -s nullglob
+for f in "$findings"/*; do
+  echo "== input of $(basename "$f") ($(stat -c %s "$f") bytes)"
+  echo "-- hex:"
+  od -A x -t x1z -v "$f" | head -n 200
+  echo "-- base64:"
+  base64 -w 0 "$f"
+  echo
+done
+if [ ${#failed[@]} -gt 0 ]; then
+  echo "Fuzzing found faults in: ${failed[*]}" >&2
+  exit 1
+fi
+echo "Fuzzing found nothing."
