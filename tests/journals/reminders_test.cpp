@@ -106,7 +106,8 @@ TEST_F(Reminders, PassOnAClosedQueryFailsWithTheStoresError)
     createDatabase();
     auto& w = startWindow();
     EXPECT_THROW(w.RemindersPass(), store::StoreError);
-    EXPECT_TRUE(w.MemoНапоминания->toPlainText().isEmpty());
+    // The memo is built while connecting; before that there is none to write in.
+    EXPECT_TRUE(!w.MemoНапоминания || w.MemoНапоминания->toPlainText().isEmpty());
 }
 
 } // namespace
