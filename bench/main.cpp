@@ -268,11 +268,11 @@ void itemFilter(const Settings& s, const QString& folder)
     const std::vector<double> limit = timerLines(shell(s, QStringLiteral("filter"), db, keyed(body, true), false));
     const QString item = QStringLiteral("3 filter and chart, stress Таб_БАК");
     if (!ours || !ours->count("filter_s") || limit.empty())
-        return failedRow(item, QStringLiteral("<= 2"));
+        return failedRow(item, QStringLiteral("<= 1.5"));
     const double l = std::max(median(limit), 0.0005); // the shell's timer counts whole milliseconds
     const double ratio = ours->at("filter_s") / l;
     addRow({item, timeText(ours->at("filter_s")), timeText(l) + QStringLiteral(" bare SQL in shell"), ratio,
-            QStringLiteral("<= 2"), ratio <= 2});
+            QStringLiteral("<= 1.5"), ratio <= 1.5});
     g_notes << QStringLiteral("3 filter: «%1», «%2», %3 rows; handler alone %4, first run %5 (with repaint)")
                    .arg(indicator, person)
                    .arg(ours->count("rows") ? ours->at("rows") : -1)

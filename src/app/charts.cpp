@@ -101,24 +101,25 @@ void addPoint(QLineSeries* series, const QDateTime& x, double y)
     series->append(analysis::chartX(x), y);
 }
 
-void rescaleAxes(QChartView* view)
+void rescaleAxes(QChartView* view, const QList<QPointF>& pending)
 {
     QChart* chart = view->chart();
     qreal minX = std::numeric_limits<qreal>::max(), maxX = std::numeric_limits<qreal>::lowest();
     qreal minY = minX, maxY = maxX;
     bool any = false;
-    for (QAbstractSeries* s : chart->series()) {
-        auto* line = qobject_cast<QXYSeries*>(s);
-        if (!line)
-            continue;
-        for (const QPointF& p : line->points()) {
+    const auto take = [&](const QList<QPointF>& points) {
+        for (const QPointF& p : points) {
             any = true;
             minX = std::min(minX, p.x());
             maxX = std::max(maxX, p.x());
             minY = std::min(minY, p.y());
             maxY = std::max(maxY, p.y());
         }
-    }
+    };
+    for (QAbstractSeries* s : chart->series())
+        if (auto* line = qobject_cast<QXYSeries*>(s))
+            take(line->points());
+    take(pending);
     if (!any)
         return;
     const qreal day = 24.0 * 3600 * 1000;

@@ -20,7 +20,7 @@ QLineSeries* addLineSeries(QChartView* view, const QString& name, const QString&
 void setChartTitle(QChartView* view, const QString& title);
 QString chartTitle(QChartView* view);
 void addPoint(QLineSeries* series, const QDateTime& x, double y);
-// Fits both axes to the points of every series.
-void rescaleAxes(QChartView* view);
+// Fits both axes to the points of every series and to pending, the points about to be put in one of them.
+void rescaleAxes(QChartView* view, const QList<QPointF>& pending = {});
 
 } // namespace velentor::app

@@ -123,11 +123,9 @@ void TForm_Glavn::buildMenu()
     QMenuBar* bar = menuBar();
     Сохранения = bar->addMenu(QStringLiteral("Сохранения"));
     Сохранения->setObjectName(QStringLiteral("Сохранения"));
-    СохранитькопиюфайлаБД = Сохранения->addAction(standardIcon(QStyle::SP_DriveHDIcon),
-                                                  QStringLiteral("Копию файла БД"));
+    СохранитькопиюфайлаБД = Сохранения->addAction(QStringLiteral("Копию файла БД"));
     СохранитькопиюфайлаБД->setObjectName(QStringLiteral("СохранитькопиюфайлаБД"));
-    ФильтрВExelБАК = Сохранения->addMenu(standardIcon(QStyle::SP_FileDialogDetailedView),
-                                         QStringLiteral("Отфильтрованные данные в Exel:"));
+    ФильтрВExelБАК = Сохранения->addMenu(QStringLiteral("Отфильтрованные данные в Exel:"));
     ФильтрВExelБАК->setObjectName(QStringLiteral("ФильтрВExelБАК"));
     const auto item = [](QMenu* menu, const QString& name, const QString& text) {
         QAction* a = menu->addAction(text);
@@ -137,8 +135,7 @@ void TForm_Glavn::buildMenu()
     БАКЭксель = item(ФильтрВExelБАК, QStringLiteral("БАКЭксель"), QStringLiteral("БАК"));
     ОАКЭксель = item(ФильтрВExelБАК, QStringLiteral("ОАКЭксель"), QStringLiteral("ОАК"));
     ОАМЭксель = item(ФильтрВExelБАК, QStringLiteral("ОАМЭксель"), QStringLiteral("ОАМ"));
-    СохранитьКартинкуГрафика = Сохранения->addMenu(standardIcon(QStyle::SP_FileDialogInfoView),
-                                                   QStringLiteral("Картинки графиков:"));
+    СохранитьКартинкуГрафика = Сохранения->addMenu(QStringLiteral("Картинки графиков:"));
     СохранитьКартинкуГрафика->setObjectName(QStringLiteral("СохранитьКартинкуГрафика"));
     СохрКартинБАК = item(СохранитьКартинкуГрафика, QStringLiteral("СохрКартинБАК"), QStringLiteral("БАК"));
     СохрКартинОАК = item(СохранитьКартинкуГрафика, QStringLiteral("СохрКартинОАК"), QStringLiteral("ОАК"));
@@ -155,6 +152,15 @@ void TForm_Glavn::buildMenu()
                         QStringLiteral("*.bmp"), home};
     SaveDialogExel = {QStringLiteral("Сохранение таблицы анализов."), QStringLiteral("Таблица..."),
                       QStringLiteral("*.xlsx"), home};
+}
+
+void TForm_Glavn::setMenuIcons()
+{
+    // Decoding the style's icons costs the start noticeable time, and the menu that shows them is hidden until the
+    // database is connected.
+    СохранитькопиюфайлаБД->setIcon(standardIcon(QStyle::SP_DriveHDIcon));
+    ФильтрВExelБАК->setIcon(standardIcon(QStyle::SP_FileDialogDetailedView));
+    СохранитьКартинкуГрафика->setIcon(standardIcon(QStyle::SP_FileDialogInfoView));
 }
 
 void TForm_Glavn::connectHandlers()

@@ -168,6 +168,8 @@ private:
     void guarded(const std::function<void()>& handler);
     void buildClosedWindow();
     void buildMenu();
+    // The menu's icons, set while connecting.
+    void setMenuIcons();
     // The open window: the page tree, the reminders memo and the overlays; once, while connecting.
     void buildPages();
     void connectHandlers();

@@ -25,6 +25,7 @@ void TForm_Glavn::buildPages()
 {
     if (pagesBuilt())
         return;
+    setMenuIcons();
     QWidget* central = centralWidget();
     auto* layout = static_cast<QBoxLayout*>(central->layout());
 

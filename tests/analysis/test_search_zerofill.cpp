@@ -34,7 +34,7 @@ protected:
 
 TEST_F(Search, EachPressMovesToTheNextMatchThenPastTheEnd)
 {
-    auto& w = *window;
+    auto& w = *view;
     setItems(w.ComboBoxАнализ_БАК, {QStringLiteral("Альфа"), QStringLiteral("Бета1"), QStringLiteral("Гамма"),
                                     QStringLiteral("Бета2"), QStringLiteral("Дельта")});
     w.EditАнализ_БАК->setText(QStringLiteral("Бета"));
@@ -53,7 +53,7 @@ TEST_F(Search, EachPressMovesToTheNextMatchThenPastTheEnd)
 
 TEST_F(Search, TheFoundBeforeFlagIsSharedByTheKinds)
 {
-    auto& w = *window;
+    auto& w = *view;
     setItems(w.ComboBoxАнализ_ОАК, {QStringLiteral("Бета0"), QStringLiteral("X"), QStringLiteral("Бета9")});
     setItems(w.ComboBoxАнализ_БАК, {QStringLiteral("A"), QStringLiteral("Бета")});
 

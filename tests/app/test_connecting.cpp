@@ -22,18 +22,24 @@ class Connecting : public WindowFixture
 
 TEST_F(Connecting, StartsClosedWithAnEmptyMenuBar)
 {
+    createDatabase();
     auto& w = startWindow();
+    // The open window's parts are built while connecting: until then they are not there, let alone visible.
+    const auto visible = [](QWidget* widget) { return widget && widget->isVisible(); };
     EXPECT_FALSE(w.isOpenState());
     EXPECT_TRUE(w.Подключится->isVisible());
     EXPECT_TRUE(w.ImageЗаставка->isVisible());
     EXPECT_TRUE(w.Название->isVisible());
-    EXPECT_FALSE(w.Закладки_Главные->isVisible());
-    EXPECT_FALSE(w.MemoНапоминания->isVisible());
+    EXPECT_FALSE(visible(w.Закладки_Главные));
+    EXPECT_FALSE(visible(w.MemoНапоминания));
+    EXPECT_FALSE(w.window.pagesBuilt());
     for (QAction* a : w.menuBar()->actions())
         EXPECT_FALSE(a->isVisible()) << a->text().toStdString();
+    EXPECT_EQ(w.startMoment, clockNow);
+    // The pickers' dates, from the start moment, once the pages exist.
+    w.Подключится->click();
     EXPECT_EQ(w.DateTimePickerОАМ_по->date(), QDate(2025, 9, 15));
     EXPECT_EQ(w.DateTimePickerБАК_по->date(), clockNow.date());
-    EXPECT_EQ(w.startMoment, clockNow);
 }
 
 TEST_F(Connecting, MissingFileWarnsWithTheDataFolderAndStaysClosed)

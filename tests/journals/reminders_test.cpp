@@ -106,7 +106,8 @@ TEST_F(Reminders, PassOnAClosedQueryFailsWithTheStoresError)
     createDatabase();
     auto& w = startWindow();
     EXPECT_THROW(w.RemindersPass(), store::StoreError);
-    EXPECT_TRUE(w.MemoНапоминания->toPlainText().isEmpty());
+    // The memo is built while connecting; before that there is none to write in.
+    EXPECT_TRUE(!w.MemoНапоминания || w.MemoНапоминания->toPlainText().isEmpty());
 }
 
 // A foreign file's date that no calendar holds is said to be invalid; the pass goes on and the window opens.

@@ -165,13 +165,6 @@ QString pickedPerson(DialogService& dialogs, const QComboBox* picker)
     return picker->currentText();
 }
 
-// Fits the axes to whatever the chart then holds, also when a step failed half-way.
-struct RescaleOnExit
-{
-    QChartView* chart;
-    ~RescaleOnExit() { rescaleAxes(chart); }
-};
-
 } // namespace
 
 void LabTablePage::filterAndChart()
@@ -195,11 +188,17 @@ void LabTablePage::filterAndChart()
         m_chartPage->seriesMin()->clear();
         m_chartPage->series()->clear();
         setChartTitle(chart, analysis::labChartTitle(indicator, person));
-        {
-            RescaleOnExit rescale{chart};
-            // One replace instead of a redraw per appended point.
-            m_chartPage->series()->replace(analysis::indicatorPoints(m_query, indicator));
+        QList<QPointF> points;
+        try {
+            points = analysis::indicatorPoints(m_query, indicator);
+        } catch (...) {
+            // The axes fit whatever the chart then holds, also when reading the rows failed half-way.
+            rescaleAxes(chart);
+            throw;
         }
+        // The axes first, then one replace: the line's geometry is worked out once, for the final ranges.
+        rescaleAxes(chart, points);
+        m_chartPage->series()->replace(points);
         lookupReferenceValues(indicator);
         m_count->setText(analysis::countText(m_query.recordCount()));
     }
