@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <unordered_map>
 
 namespace velentor::store {
 
@@ -236,12 +237,14 @@ void Query::open()
                         : QStringLiteral("SELECT _rowid_, %1 FROM %2 %3").arg(selectList, quoteIdentifier(table), rest);
 
     Statement st(m_connection, effective);
+    std::vector<QVariant> bindings;
     for (int i = 1; i <= st.parameterCount(); ++i) {
         const QString pname = st.parameterName(i);
         const QString key = pname.mid(1);
         if (pname.isEmpty() || !m_params.contains(key))
             throw StoreError(QStringLiteral("%1: не задано значение параметра «%2».").arg(objectName(), pname));
         st.bind(i, m_params.value(key));
+        bindings.push_back(m_params.value(key));
     }
 
     const int firstColumn = table.isEmpty() ? 0 : 1;
@@ -266,6 +269,8 @@ void Query::open()
     emit resetBegin();
     m_fields = std::move(fields);
     m_table = allInTable ? table : QString();
+    m_openSql = effective;
+    m_openBindings = std::move(bindings);
     m_columns.assign(m_fields.size(), ColumnData());
     m_rowids.clear();
     try {
@@ -338,6 +343,8 @@ void Query::close()
     m_buffer.clear();
     m_modified.clear();
     m_table.clear();
+    m_openSql.clear();
+    m_openBindings.clear();
     m_current = -1;
     m_state = State::Inactive;
     emit resetEnd();
@@ -383,7 +390,13 @@ void Query::moveTo(int row)
 {
     if (row == m_current)
         return;
+    const int from = m_current;
     checkBrowseMode();
+    if (m_current != from) {
+        // Posting a new row moved it to its ordered place; the row asked for may have shifted by one.
+        const int withoutMoved = row > from ? row - 1 : row;
+        row = withoutMoved >= m_current ? withoutMoved + 1 : withoutMoved;
+    }
     m_current = row;
     if (m_walkDepth > 0)
         m_walkMoved = true;
@@ -684,10 +697,75 @@ void Query::post()
         m_rowids[row] = rowid;
         reloadRowFromTable(static_cast<int>(row), rowid);
     }
+    const bool inserted = m_state == State::Insert;
     m_buffer.clear();
     m_modified.clear();
     setState(State::Browse);
     emit rowChanged(m_current);
+    if (inserted) {
+        // The row is on disk whatever follows; a failure to find its place only leaves it where it was typed.
+        int to = m_current;
+        try {
+            to = orderedPosition(m_current);
+        } catch (const StoreError&) {
+        }
+        moveRow(m_current, to);
+    }
+}
+
+// Where a reopen would show the row: the engine runs the query's own statement (its ORDER BY, collations and
+// ties as it settles them) and the row goes right after the nearest row before it that this query holds. A row
+// the statement no longer selects stays where it is.
+int Query::orderedPosition(int row)
+{
+    const qint64 rowid = m_rowids[static_cast<std::size_t>(row)];
+    std::unordered_map<qint64, int> held;
+    held.reserve(m_rowids.size());
+    for (std::size_t i = 0; i < m_rowids.size(); ++i)
+        if (static_cast<int>(i) != row)
+            held.emplace(m_rowids[i], static_cast<int>(i));
+    Statement st(m_connection, m_openSql);
+    for (std::size_t i = 0; i < m_openBindings.size(); ++i)
+        st.bind(static_cast<int>(i) + 1, m_openBindings[i]);
+    int before = -1;
+    bool found = false;
+    while (st.step()) {
+        const qint64 id = st.columnInt(0);
+        if (id == rowid) {
+            found = true;
+            break;
+        }
+        const auto it = held.find(id);
+        if (it != held.end())
+            before = it->second;
+    }
+    if (!found)
+        return row;
+    // Positions counted without the row itself, which is also where it lands after the move.
+    return before < 0 ? 0 : (before < row ? before + 1 : before);
+}
+
+void Query::moveRow(int from, int to)
+{
+    if (from == to)
+        return;
+    emit rowMoveBegin(from, to);
+    const auto f = static_cast<std::size_t>(from);
+    const auto t = static_cast<std::size_t>(to);
+    const qint64 rowid = m_rowids[f];
+    m_rowids.erase(m_rowids.begin() + from);
+    m_rowids.insert(m_rowids.begin() + to, rowid);
+    for (ColumnData& c : m_columns) {
+        const QVariant v = c.get(f);
+        c.erase(f);
+        c.insert(t, v);
+    }
+    m_current = to;
+    emit rowMoveEnd();
+    if (m_walkDepth > 0)
+        m_walkMoved = true;
+    else
+        emit currentRowChanged(m_current);
 }
 
 void Query::reloadRowFromTable(int row, qint64 rowid)
