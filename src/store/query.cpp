@@ -1,6 +1,7 @@
 #include "query.h"
 
 #include "dayserial.h"
+#include "errorreason.h"
 #include "sqlite.h"
 #include "statement.h"
 #include "storeerror.h"
@@ -54,6 +55,33 @@ QString singleTableOf(const QString& sql, QString* selectList, QString* rest)
     return table;
 }
 
+// The first table a statement reads from, for messages.
+QString firstTableOf(const QString& sql)
+{
+    static const QRegularExpression re(QStringLiteral(R"(\bFROM\s+("(?:[^"]|"")+"|\[[^\]]+\]|[\w]+))"),
+                                       QRegularExpression::CaseInsensitiveOption |
+                                           QRegularExpression::UseUnicodePropertiesOption);
+    const auto m = re.match(sql);
+    if (!m.hasMatch())
+        return {};
+    QString table = m.captured(1);
+    if (table.startsWith(QLatin1Char('"')))
+        table = table.mid(1, table.size() - 2).replace(QLatin1String("\"\""), QLatin1String("\""));
+    else if (table.startsWith(QLatin1Char('[')))
+        table = table.mid(1, table.size() - 2);
+    return table;
+}
+
+// A column the program needs is missing from the file: say which, and how to check the file.
+StoreError missingColumnError(const QString& table, const QString& column, const QString& databasePath,
+                              const QString& internal)
+{
+    const QString where = table.isEmpty() ? QStringLiteral("В данных") : QStringLiteral("В таблице «%1»").arg(table);
+    return StoreError(
+        QStringLiteral("%1 нет столбца «%2». Проверьте файл базы командой velentor-db check.").arg(where, column),
+        ErrorCause::MissingColumn, errorreason::reasonText(ErrorCause::MissingColumn, databasePath, column), internal);
+}
+
 // The items of a select list, split at the commas outside quotes and parentheses.
 QStringList selectItems(const QString& list)
 {
@@ -85,7 +113,7 @@ QStringList selectItems(const QString& list)
 // SQLite reads a double-quoted name that matches no column as a text literal, which would show the name itself in
 // every row; a quoted name in the select list must therefore be one of the table's columns.
 void requireQuotedColumnsExist(const QString& queryName, const QString& table, const QString& selectList,
-                               const QList<ColumnInfo>& columns)
+                               const QList<ColumnInfo>& columns, const QString& databasePath)
 {
     static const QRegularExpression quoted(QStringLiteral(R"re(^"((?:[^"]|"")+)"$)re"));
     for (const QString& item : selectItems(selectList)) {
@@ -97,7 +125,8 @@ void requireQuotedColumnsExist(const QString& queryName, const QString& table, c
             return c.name.compare(name, Qt::CaseInsensitive) == 0;
         });
         if (!known)
-            throw StoreError(QStringLiteral("%1: в таблице «%2» нет поля «%3».").arg(queryName, table, name));
+            throw missingColumnError(table, name, databasePath,
+                                     QStringLiteral("%1: в таблице «%2» нет поля «%3»").arg(queryName, table, name));
     }
 }
 
@@ -180,7 +209,20 @@ Query::~Query() = default;
 
 void Query::throwClosed() const
 {
-    throw StoreError(QStringLiteral("%1: операция невозможна, набор данных закрыт.").arg(objectName()));
+    throwForUser(QStringLiteral("Данные не загружены: нет соединения с базой данных. Подключитесь к базе снова."),
+                 QStringLiteral("набор данных закрыт"));
+}
+
+void Query::throwForUser(const QString& userText, const QString& internal) const
+{
+    // The query's own name means nothing to a user; it stays with the failure for support.
+    throw StoreError(userText, ErrorCause::Other, QString(), objectName() + QStringLiteral(": ") + internal);
+}
+
+void Query::throwMissingColumn(const QString& column) const
+{
+    throw missingColumnError(m_sourceTable, column, m_connection.path(),
+                             QStringLiteral("%1: поле «%2» не найдено").arg(objectName(), column));
 }
 
 void Query::requireOpen() const
@@ -228,7 +270,7 @@ void Query::open()
     QList<ColumnInfo> tableColumns;
     if (!table.isEmpty() && m_connection.hasTable(table)) {
         tableColumns = m_connection.columns(table);
-        requireQuotedColumnsExist(objectName(), table, selectList, tableColumns);
+        requireQuotedColumnsExist(objectName(), table, selectList, tableColumns, m_connection.path());
     } else {
         table.clear();
     }
@@ -270,6 +312,7 @@ void Query::open()
     m_fields = std::move(fields);
     m_table = allInTable ? table : QString();
     m_openSql = effective;
+    m_sourceTable = firstTableOf(text);
     m_openBindings = std::move(bindings);
     m_columns.assign(m_fields.size(), ColumnData());
     m_rowids.clear();
@@ -345,6 +388,7 @@ void Query::close()
     m_table.clear();
     m_openSql.clear();
     m_openBindings.clear();
+    m_sourceTable.clear();
     m_current = -1;
     m_state = State::Inactive;
     emit resetEnd();
@@ -515,7 +559,7 @@ Field Query::fieldByName(const QString& name)
 {
     const int index = fieldIndex(name);
     if (index < 0)
-        throw StoreError(QStringLiteral("%1: поле «%2» не найдено.").arg(objectName(), name));
+        throwMissingColumn(name);
     return Field(*this, index);
 }
 
@@ -609,7 +653,8 @@ void Query::edit()
         return;
     }
     if (!isUpdatable())
-        throw StoreError(QStringLiteral("%1: этот набор данных нельзя изменять.").arg(objectName()));
+        throwForUser(QStringLiteral("Эти строки только для просмотра: изменить их здесь нельзя."),
+                     QStringLiteral("набор данных нельзя изменять"));
     m_buffer.resize(m_fields.size());
     for (std::size_t i = 0; i < m_fields.size(); ++i)
         m_buffer[i] = storedValue(m_current, static_cast<int>(i));
@@ -622,7 +667,8 @@ void Query::insert()
     requireOpen();
     checkBrowseMode();
     if (!isUpdatable())
-        throw StoreError(QStringLiteral("%1: этот набор данных нельзя изменять.").arg(objectName()));
+        throwForUser(QStringLiteral("Эти строки только для просмотра: изменить их здесь нельзя."),
+                     QStringLiteral("набор данных нельзя изменять"));
     const int row = m_current < 0 ? 0 : m_current;
     emit rowInsertBegin(row);
     m_rowids.insert(m_rowids.begin() + row, 0);
@@ -820,9 +866,10 @@ void Query::remove()
     if (m_state == State::Edit)
         cancel();
     if (m_current < 0)
-        throw StoreError(QStringLiteral("%1: нет строки для удаления.").arg(objectName()));
+        throwForUser(QStringLiteral("Удалять нечего: в таблице нет строк."), QStringLiteral("нет строки для удаления"));
     if (!isUpdatable())
-        throw StoreError(QStringLiteral("%1: этот набор данных нельзя изменять.").arg(objectName()));
+        throwForUser(QStringLiteral("Эти строки только для просмотра: изменить их здесь нельзя."),
+                     QStringLiteral("набор данных нельзя изменять"));
     const int row = m_current;
     Statement st(m_connection, QStringLiteral("DELETE FROM %1 WHERE _rowid_=?").arg(quoteIdentifier(m_table)));
     st.bind(1, static_cast<qlonglong>(m_rowids[static_cast<std::size_t>(row)]));
@@ -849,7 +896,7 @@ bool Query::locate(const QString& column, const QString& key)
     requireOpen();
     const int f = fieldIndex(column);
     if (f < 0)
-        throw StoreError(QStringLiteral("%1: поле «%2» не найдено.").arg(objectName(), column));
+        throwMissingColumn(column);
     const QString folded = key.toCaseFolded();
     for (int row = 0; row < static_cast<int>(m_rowids.size()); ++row) {
         const QString text = cellText(row, f).toCaseFolded();

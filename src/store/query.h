@@ -124,6 +124,9 @@ public:
     double valueSerial(const QVariant& value) const;
 
     [[noreturn]] void throwClosed() const;
+    // A failure whose text says what the user can do; internal (with the query's name) is kept for support.
+    [[noreturn]] void throwForUser(const QString& userText, const QString& internal) const;
+    [[noreturn]] void throwMissingColumn(const QString& column) const;
 
     // While one lives, moving through the rows tells the bound grid only once, at its end, where the walk stopped.
     class RowWalk
@@ -175,6 +178,7 @@ private:
     QMap<QString, QVariant> m_params;
     // The statement the open ran and the values it was bound with, to ask the engine where a new row belongs.
     QString m_openSql;
+    QString m_sourceTable;
     std::vector<QVariant> m_openBindings;
     State m_state = State::Inactive;
     QString m_table;

@@ -381,4 +381,27 @@ TEST_F(Entries, AnEntryMadeNowLeadsANewestFirstSearchResult)
     EXPECT_EQ(visits.recNo(), 1);
 }
 
+TEST_F(Entries, AnEntryTheFileRefusesSaysWhyAndWhatToDo)
+{
+    createDatabase();
+    store::Query medications(db(), QStringLiteral("QueryЛек"));
+    medications.addSql(QStringLiteral("SELECT * FROM Tab_Lek ORDER BY Дата"));
+    medications.open();
+    // Deleted under the open connection: the engine calls that a read-only database.
+    ASSERT_TRUE(QFile::remove(databasePath()));
+    velentor::journals::enterRow(
+        medications,
+        [](store::Query& q) { q.fieldByName(QStringLiteral("Название")).setAsString(QStringLiteral("Аспирин")); },
+        clockNow, dialogs, QStringLiteral("Не удалось подключиться.\r"));
+    ASSERT_EQ(dialogs.texts().size(), 1);
+    const QStringList lines = dialogs.texts().constFirst().split(QLatin1Char('\r'));
+    ASSERT_EQ(lines.size(), 3) << dialogs.texts().constFirst().toStdString();
+    EXPECT_EQ(lines[0], QStringLiteral("Не удалось подключиться."));
+    EXPECT_TRUE(lines[1].contains(QStringLiteral("readonly"))) << lines[1].toStdString();
+    EXPECT_TRUE(lines[2].startsWith(
+        QStringLiteral("Файла «%1» больше нет на месте").arg(QDir::toNativeSeparators(databasePath()))))
+        << lines[2].toStdString();
+    EXPECT_EQ(medications.state(), store::Query::State::Insert);
+}
+
 } // namespace

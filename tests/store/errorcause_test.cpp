@@ -355,6 +355,15 @@ TEST_F(ErrorCauseTest, AMissingTableOrColumnIsNamed)
         EXPECT_TRUE(told.reason.contains(QStringLiteral("«%1»").arg(m.name))) << told.reason.toStdString();
         EXPECT_TRUE(told.reason.contains(QStringLiteral("velentor-db check"))) << told.reason.toStdString();
     }
+
+    // A column the program asks a loaded query for: the message says which table lacks it and what to do.
+    auto names = openQuery(c, QStringLiteral("SELECT DISTINCT Имя FROM t"));
+    const Told told = failureOf([&] { names->fieldByName(QStringLiteral("Билирубин")); });
+    EXPECT_EQ(told.cause, static_cast<int>(ErrorCause::MissingColumn));
+    EXPECT_EQ(told.message,
+              QStringLiteral("В таблице «t» нет столбца «Билирубин». Проверьте файл базы командой velentor-db check."));
+    EXPECT_TRUE(told.reason.contains(QDir::toNativeSeparators(file))) << told.reason.toStdString();
+    EXPECT_TRUE(told.engineText.contains(QStringLiteral("Q"))) << told.engineText.toStdString();
 }
 
 // The causes that cannot be brought about on this machine at will (a full disk among them) are classified from
