@@ -59,7 +59,7 @@ public:
     }
     void information(const QString& text) override { informations << text; }
     void plain(const QString&) override { ++plains; }
-    void errorReport(const QString& message) override { errors << message; }
+    void errorReport(const QString& message, const QString& = {}) override { errors << message; }
     bool confirm(const QString&) override { return true; }
     std::optional<QString> saveFile(const app::SaveFileRequest&) override { return std::nullopt; }
     std::optional<app::PasswordAnswer> askPassword(const QString&, bool) override { return std::nullopt; }

@@ -45,10 +45,12 @@ void QtDialogService::plain(const QString& text)
     box.exec();
 }
 
-void QtDialogService::errorReport(const QString& message)
+void QtDialogService::errorReport(const QString& message, const QString& detail)
 {
     QMessageBox box(QMessageBox::Critical, QApplication::applicationDisplayName(), withLineBreaks(message),
                     QMessageBox::Ok, m_parent);
+    if (!detail.isEmpty())
+        box.setDetailedText(detail);
     box.exec();
 }
 

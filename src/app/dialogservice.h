@@ -33,8 +33,9 @@ public:
     virtual void information(const QString& text) = 0;
     // Plain box, no icon, the application's title as caption, button OK.
     virtual void plain(const QString& text) = 0;
-    // The default error report of a handler that failed.
-    virtual void errorReport(const QString& message) = 0;
+    // The default error report of a handler that failed; detail (the reason and the engine's text) goes in the
+    // box's details.
+    virtual void errorReport(const QString& message, const QString& detail = {}) = 0;
     // Yes/No question; true for Yes.
     virtual bool confirm(const QString& text) = 0;
     // The chosen file, or nothing when cancelled.
@@ -51,7 +52,7 @@ public:
     void warning(const QString& text, const QString& detail = {}) override;
     void information(const QString& text) override;
     void plain(const QString& text) override;
-    void errorReport(const QString& message) override;
+    void errorReport(const QString& message, const QString& detail = {}) override;
     bool confirm(const QString& text) override;
     std::optional<QString> saveFile(const SaveFileRequest& request) override;
     std::optional<PasswordAnswer> askPassword(const QString& prompt, bool offerRemember) override;

@@ -10,7 +10,7 @@ void runGuarded(DialogService& dialogs, const std::function<void()>& handler)
         handler();
     } catch (const SilentAbort&) {
     } catch (const store::StoreError& e) {
-        dialogs.errorReport(e.message());
+        dialogs.errorReport(e.message(), e.detail());
     } catch (const std::exception& e) {
         dialogs.errorReport(QString::fromUtf8(e.what()));
     }

@@ -15,6 +15,9 @@ QueryTableModel::QueryTableModel(store::Query& query, QObject* parent) : QAbstra
     connect(&m_query, &store::Query::rowInsertEnd, this, [this] { endInsertRows(); });
     connect(&m_query, &store::Query::rowRemoveBegin, this, [this](int row) { beginRemoveRows({}, row, row); });
     connect(&m_query, &store::Query::rowRemoveEnd, this, [this] { endRemoveRows(); });
+    connect(&m_query, &store::Query::rowMoveBegin, this,
+            [this](int from, int to) { beginMoveRows({}, from, from, {}, to > from ? to + 1 : to); });
+    connect(&m_query, &store::Query::rowMoveEnd, this, [this] { endMoveRows(); });
     connect(&m_query, &store::Query::rowChanged, this, [this](int row) {
         if (row >= 0 && row < rowCount())
             emit dataChanged(index(row, 0), index(row, columnCount() - 1));

@@ -327,7 +327,8 @@ void TForm_Glavn::ПодключитсяClick()
         fillIndicatorPicker(QueryДен, Денситометрия->indicatorPicker());
         m_dialogs.information(QStringLiteral("Соединение установлено."));
     } catch (const store::StoreError& e) {
-        m_dialogs.warning(QStringLiteral("Не удалось подключится."), e.message());
+        m_dialogs.warning(QStringLiteral("Не удалось подключится."),
+                          e.detail().isEmpty() ? e.message() : e.detail());
         // Without the reminders the window cannot open: stay closed so the user can try again.
         if (!Query_Напоминаний->isOpen())
             abortSilently();

@@ -4,6 +4,7 @@
 #include "analysis/zerofill.h"
 #include "export/backupcopy.h"
 #include "export/exporterror.h"
+#include "export/picturefile.h"
 #include "export/workbook.h"
 #include "guard.h"
 #include "pages/labkindpages.h"
@@ -22,7 +23,6 @@
 #include <QPixmap>
 #include <QPointer>
 #include <QProgressBar>
-#include <QSaveFile>
 #include <QSignalBlocker>
 #include <QStackedWidget>
 #include <QTabWidget>
@@ -177,14 +177,7 @@ void saveChartPicture(TForm_Glavn& window, QChartView* chart)
         const std::optional<QString> chosen = window.dialogs().saveFile(window.SaveDialog_Image);
         if (!chosen)
             return;
-        const QString path = withBmpExtension(*chosen);
-        QSaveFile file(path);
-        if (!file.open(QIODevice::WriteOnly))
-            throw exports::ExportError(file.errorString());
-        if (!picture.save(&file, "BMP"))
-            throw exports::ExportError(QStringLiteral("Не удалось записать рисунок BMP."));
-        if (!file.commit())
-            throw exports::ExportError(file.errorString());
+        exports::savePictureBmp(picture, withBmpExtension(*chosen));
     } catch (const std::exception& e) {
         failure = QString::fromUtf8(e.what());
     }

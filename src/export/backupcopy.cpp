@@ -88,6 +88,8 @@ private:
 void copyFileWithProgress(const QString& source, const QString& destination, const CopyProgress& progress)
 {
     InputFile in(source);
+    // A backup killed part-way leaves its hidden temporary file; the next one clears such leftovers away.
+    removeLeftovers(destination);
     PendingFile out(destination);
     const qint64 total = in.size();
     if (progress)

@@ -37,7 +37,8 @@ using CopyProgress = std::function<void(qint64 copied, qint64 total)>;
 // Copies source to destination byte for byte in blocks of backupBlockSize. The copy is written under a temporary
 // name in the destination's folder, synced to disk and only then renamed over the destination, so a failure
 // part-way (disk full, read error, a source that ends before its size said) leaves an earlier copy whole and no
-// temporary file behind. The new file has mode 0600. Throws ExportError with a readable message on failure;
+// temporary file behind; the temporary files of earlier copies that were killed part-way are removed first. The
+// new file has mode 0600. Throws ExportError with a readable message on failure;
 // an exception thrown by progress ends the copy the same way and is passed on.
 void copyFileWithProgress(const QString& source, const QString& destination, const CopyProgress& progress);
 

@@ -7,10 +7,12 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
 #include <stdlib.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -21,11 +23,56 @@ QString systemErrorText(int error)
     return QString::fromLocal8Bit(std::strerror(error));
 }
 
+namespace {
+
+// Hidden and recognisable, in the destination's own folder so that the final rename stays on one file system.
+QString tempPrefix(const QFileInfo& destination)
+{
+    return QStringLiteral(".%1.part-").arg(destination.fileName());
+}
+
+bool isTempSuffix(QStringView suffix)
+{
+    // mkostemp fills its six X with letters and digits.
+    if (suffix.size() != 6)
+        return false;
+    return std::all_of(suffix.begin(), suffix.end(), [](QChar c) {
+        return (c >= QLatin1Char('a') && c <= QLatin1Char('z')) || (c >= QLatin1Char('A') && c <= QLatin1Char('Z')) ||
+               (c >= QLatin1Char('0') && c <= QLatin1Char('9'));
+    });
+}
+
+} // namespace
+
+int removeLeftovers(const QString& destination)
+{
+    const QFileInfo info(destination);
+    const QDir folder = info.absoluteDir();
+    const QString prefix = tempPrefix(info);
+    int removed = 0;
+    const QStringList names = folder.entryList({prefix + QLatin1Char('*')}, QDir::Files | QDir::Hidden | QDir::System);
+    for (const QString& name : names) {
+        if (!name.startsWith(prefix) || !isTempSuffix(QStringView(name).mid(prefix.size())))
+            continue;
+        const QByteArray path = QFile::encodeName(folder.filePath(name));
+        // O_NOFOLLOW: a link by that name is not ours to follow; O_NONBLOCK: nor is a FIFO to wait on.
+        const int fd = ::open(path.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+        if (fd < 0)
+            continue;
+        struct stat st = {};
+        // A live PendingFile holds its lock; a killed process has lost it.
+        if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && ::flock(fd, LOCK_EX | LOCK_NB) == 0 &&
+            ::unlink(path.constData()) == 0)
+            ++removed;
+        ::close(fd);
+    }
+    return removed;
+}
+
 PendingFile::PendingFile(const QString& destination) : m_destination(destination)
 {
     const QFileInfo info(destination);
-    // Hidden and recognisable, in the destination's own folder so that the final rename stays on one file system.
-    const QString pattern = info.absoluteDir().filePath(QStringLiteral(".%1.part-XXXXXX").arg(info.fileName()));
+    const QString pattern = info.absoluteDir().filePath(tempPrefix(info) + QStringLiteral("XXXXXX"));
     QByteArray name = QFile::encodeName(pattern);
     m_fd = ::mkostemp(name.data(), O_CLOEXEC);
     if (m_fd < 0) {
@@ -34,6 +81,8 @@ PendingFile::PendingFile(const QString& destination) : m_destination(destination
                               .arg(QDir::toNativeSeparators(info.absolutePath()), systemErrorText(error)));
     }
     m_tempPath = QFile::decodeName(name);
+    // Marks the file as being written; the lock ends with the descriptor, or with the process.
+    (void)::flock(m_fd, LOCK_EX | LOCK_NB);
     // mkostemp already uses 0600; say so explicitly, the file will hold medical records.
     (void)::fchmod(m_fd, S_IRUSR | S_IWUSR);
 }
@@ -78,17 +127,15 @@ void PendingFile::commit()
         throw ExportError(
             QStringLiteral("Не удалось записать файл «%1» на диск: %2").arg(shown, systemErrorText(error)));
     }
-    const int fd = m_fd;
-    m_fd = -1;
-    if (::close(fd) != 0) {
-        const int error = errno;
-        throw ExportError(QStringLiteral("Не удалось записать файл «%1»: %2").arg(shown, systemErrorText(error)));
-    }
+    // Renamed while still open, so the lock marks the file as alive until it has its final name.
     if (::rename(QFile::encodeName(m_tempPath).constData(), QFile::encodeName(m_destination).constData()) != 0) {
         const int error = errno;
         throw ExportError(QStringLiteral("Не удалось сохранить файл «%1»: %2").arg(shown, systemErrorText(error)));
     }
     m_committed = true;
+    // Everything is synced already; closing can no longer lose what was written.
+    ::close(m_fd);
+    m_fd = -1;
     // The new file is complete in any case; a folder that cannot be synced only risks the rename after a crash.
     const int dirFd = ::open(QFile::encodeName(QFileInfo(m_destination).absolutePath()).constData(),
                              O_RDONLY | O_DIRECTORY | O_CLOEXEC);

@@ -6,7 +6,8 @@ namespace velentor::exports {
 
 // A file written under a temporary name beside its destination and renamed over it only once it is complete
 // and on disk, so a failure part-way leaves whatever was at the destination untouched. The temporary file is
-// created with mode 0600 and removed again unless commit() succeeds.
+// created with mode 0600 and removed again unless commit() succeeds; while it lives, it holds a lock on the file
+// so that removeLeftovers() can tell it from the leftover of a killed process.
 class PendingFile
 {
 public:
@@ -33,6 +34,11 @@ private:
     int m_fd = -1;
     bool m_committed = false;
 };
+
+// Removes the temporary files that PendingFiles for destination left in its folder when their process was killed
+// part-way: only regular files named as PendingFile names them for destination, only in that folder, and only
+// those no live PendingFile is writing (each holds a lock on its file while it lives). Returns how many it removed.
+int removeLeftovers(const QString& destination);
 
 // A system error text for errno, in the locale's encoding.
 QString systemErrorText(int error);

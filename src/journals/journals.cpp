@@ -47,7 +47,8 @@ QString enterRow(store::Query& query, const std::function<void(store::Query&)>& 
         query.fieldByName(QStringLiteral("Дата")).setAsDateTime(moment);
         query.post();
     } catch (const store::StoreError& e) {
-        failure = e.message();
+        // The reason, where the store knows it (a file closed for writing, a full disk), follows the message.
+        failure = e.reason().isEmpty() ? e.message() : e.message() + QLatin1Char('\r') + e.reason();
     } catch (const std::exception& e) {
         failure = QString::fromUtf8(e.what());
     }

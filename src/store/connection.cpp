@@ -1,5 +1,6 @@
 #include "connection.h"
 
+#include "errorreason.h"
 #include "sqlite.h"
 #include "statement.h"
 #include "storeerror.h"
@@ -65,10 +66,42 @@ sqlite3* Connection::handle() const
 
 void Connection::throwError(const QString& context) const
 {
-    const int code = m_db ? sqlite3_extended_errcode(m_db) & 0xff : SQLITE_ERROR;
-    const QString engine = m_db ? QString::fromUtf8(sqlite3_errmsg(m_db)) : QStringLiteral("no connection");
-    const QString message = readableEngineMessage(code, engine);
-    throw StoreError(context.isEmpty() ? message : context + QStringLiteral(": ") + message);
+    const int code = m_db ? sqlite3_extended_errcode(m_db) : SQLITE_ERROR;
+    throwEngineError(context, code, m_db ? QString::fromUtf8(sqlite3_errmsg(m_db)) : QStringLiteral("no connection"));
+}
+
+void Connection::throwEngineError(const QString& context, int extendedCode, const QString& engineText) const
+{
+    const QString message = readableEngineMessage(extendedCode & 0xff, engineText);
+    // The file system is looked at now: the engine's own code alone points the wrong way for a deleted file or a
+    // folder closed for writing.
+    const errorreason::Classified c =
+        errorreason::classify(extendedCode, engineText, errorreason::fileAccessOf(m_path));
+    throw StoreError(context.isEmpty() ? message : context + QStringLiteral(": ") + message, c.cause,
+                     errorreason::reasonText(c.cause, m_path, c.subject), engineText);
+}
+
+bool Connection::isReadOnly() const
+{
+    return readOnlyCause() != ErrorCause::Other;
+}
+
+ErrorCause Connection::readOnlyCause() const
+{
+    const bool byEngine = sqlite3_db_readonly(handle(), "main") == 1;
+    return errorreason::readOnlyCause(errorreason::fileAccessOf(m_path), byEngine);
+}
+
+QString Connection::readOnlyReason() const
+{
+    return errorreason::reasonText(readOnlyCause(), m_path);
+}
+
+void Connection::setBusyTimeout(int milliseconds)
+{
+    m_busyTimeout = milliseconds;
+    if (m_db)
+        sqlite3_busy_timeout(m_db, m_busyTimeout);
 }
 
 void Connection::open(const QString& path, const QString& password, OpenMode mode)
@@ -101,7 +134,7 @@ void Connection::open(const QString& path, const QString& password, OpenMode mod
         }
     }
     try {
-        sqlite3_busy_timeout(m_db, 5000);
+        sqlite3_busy_timeout(m_db, m_busyTimeout);
         if (!password.isEmpty()) {
             const QByteArray key = password.toUtf8();
             if (sqlite3_key(m_db, key.constData(), static_cast<int>(key.size())) != SQLITE_OK)
@@ -144,9 +177,9 @@ void Connection::exec(const QString& sql)
     const QByteArray utf8 = sql.toUtf8();
     char* error = nullptr;
     if (sqlite3_exec(handle(), utf8.constData(), nullptr, nullptr, &error) != SQLITE_OK) {
-        const QString message = error ? QString::fromUtf8(error) : QStringLiteral("unknown error");
+        const QString engineText = error ? QString::fromUtf8(error) : QStringLiteral("unknown error");
         sqlite3_free(error);
-        throw StoreError(message);
+        throwEngineError(QString(), sqlite3_extended_errcode(m_db), engineText);
     }
     if (sql.contains(QLatin1String("CREATE"), Qt::CaseInsensitive) ||
         sql.contains(QLatin1String("ALTER"), Qt::CaseInsensitive) ||
@@ -187,7 +220,8 @@ QList<ColumnInfo> Connection::columns(const QString& table) const
         result << c;
     }
     if (result.isEmpty())
-        throw StoreError(QStringLiteral("Таблица «%1» не найдена в базе данных.").arg(table));
+        throw StoreError(QStringLiteral("Таблица «%1» не найдена в базе данных.").arg(table), ErrorCause::MissingTable,
+                         errorreason::reasonText(ErrorCause::MissingTable, m_path, table));
     m_columnCache.insert(table, result);
     return result;
 }

@@ -4,6 +4,8 @@
 #include <QList>
 #include <QString>
 
+#include "storeerror.h"
+
 struct sqlite3;
 
 namespace velentor::store {
@@ -54,10 +56,28 @@ public:
     // Replaces the key (empty: decrypt to a plain file) and keeps the connection open on the result.
     void changePassword(const QString& newPassword);
 
+    // True when the open database can be read but not written: the file, its disk or its folder (where the
+    // engine makes its journal at every write) is closed for writing. Looked at when asked.
+    bool isReadOnly() const;
+    // ReadOnlyFile, ReadOnlyFolder or FileGone, or Other when writes can go through.
+    ErrorCause readOnlyCause() const;
+    // The Russian sentence naming the file or folder and what to do; empty when writable.
+    QString readOnlyReason() const;
+
+    // How long a statement waits for a lock another program holds before it fails with ErrorCause::Locked.
+    static constexpr int kDefaultBusyTimeoutMs = 5000;
+    // Applies now and to later opens.
+    void setBusyTimeout(int milliseconds);
+    int busyTimeout() const { return m_busyTimeout; }
+
+    // Throws the StoreError for the engine's last failure, with its cause and Russian reason.
     [[noreturn]] void throwError(const QString& context) const;
 
 private:
+    [[noreturn]] void throwEngineError(const QString& context, int extendedCode, const QString& engineText) const;
+
     sqlite3* m_db = nullptr;
+    int m_busyTimeout = kDefaultBusyTimeoutMs;
     QString m_path;
     QString m_password;
     mutable QHash<QString, QList<ColumnInfo>> m_columnCache;

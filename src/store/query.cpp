@@ -1,6 +1,7 @@
 #include "query.h"
 
 #include "dayserial.h"
+#include "errorreason.h"
 #include "sqlite.h"
 #include "statement.h"
 #include "storeerror.h"
@@ -12,6 +13,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <unordered_map>
 
 namespace velentor::store {
 
@@ -53,6 +55,33 @@ QString singleTableOf(const QString& sql, QString* selectList, QString* rest)
     return table;
 }
 
+// The first table a statement reads from, for messages.
+QString firstTableOf(const QString& sql)
+{
+    static const QRegularExpression re(QStringLiteral(R"(\bFROM\s+("(?:[^"]|"")+"|\[[^\]]+\]|[\w]+))"),
+                                       QRegularExpression::CaseInsensitiveOption |
+                                           QRegularExpression::UseUnicodePropertiesOption);
+    const auto m = re.match(sql);
+    if (!m.hasMatch())
+        return {};
+    QString table = m.captured(1);
+    if (table.startsWith(QLatin1Char('"')))
+        table = table.mid(1, table.size() - 2).replace(QLatin1String("\"\""), QLatin1String("\""));
+    else if (table.startsWith(QLatin1Char('[')))
+        table = table.mid(1, table.size() - 2);
+    return table;
+}
+
+// A column the program needs is missing from the file: say which, and how to check the file.
+StoreError missingColumnError(const QString& table, const QString& column, const QString& databasePath,
+                              const QString& internal)
+{
+    const QString where = table.isEmpty() ? QStringLiteral("В данных") : QStringLiteral("В таблице «%1»").arg(table);
+    return StoreError(
+        QStringLiteral("%1 нет столбца «%2». Проверьте файл базы командой velentor-db check.").arg(where, column),
+        ErrorCause::MissingColumn, errorreason::reasonText(ErrorCause::MissingColumn, databasePath, column), internal);
+}
+
 // The items of a select list, split at the commas outside quotes and parentheses.
 QStringList selectItems(const QString& list)
 {
@@ -84,7 +113,7 @@ QStringList selectItems(const QString& list)
 // SQLite reads a double-quoted name that matches no column as a text literal, which would show the name itself in
 // every row; a quoted name in the select list must therefore be one of the table's columns.
 void requireQuotedColumnsExist(const QString& queryName, const QString& table, const QString& selectList,
-                               const QList<ColumnInfo>& columns)
+                               const QList<ColumnInfo>& columns, const QString& databasePath)
 {
     static const QRegularExpression quoted(QStringLiteral(R"re(^"((?:[^"]|"")+)"$)re"));
     for (const QString& item : selectItems(selectList)) {
@@ -96,7 +125,8 @@ void requireQuotedColumnsExist(const QString& queryName, const QString& table, c
             return c.name.compare(name, Qt::CaseInsensitive) == 0;
         });
         if (!known)
-            throw StoreError(QStringLiteral("%1: в таблице «%2» нет поля «%3».").arg(queryName, table, name));
+            throw missingColumnError(table, name, databasePath,
+                                     QStringLiteral("%1: в таблице «%2» нет поля «%3»").arg(queryName, table, name));
     }
 }
 
@@ -179,7 +209,20 @@ Query::~Query() = default;
 
 void Query::throwClosed() const
 {
-    throw StoreError(QStringLiteral("%1: операция невозможна, набор данных закрыт.").arg(objectName()));
+    throwForUser(QStringLiteral("Данные не загружены: нет соединения с базой данных. Подключитесь к базе снова."),
+                 QStringLiteral("набор данных закрыт"));
+}
+
+void Query::throwForUser(const QString& userText, const QString& internal) const
+{
+    // The query's own name means nothing to a user; it stays with the failure for support.
+    throw StoreError(userText, ErrorCause::Other, QString(), objectName() + QStringLiteral(": ") + internal);
+}
+
+void Query::throwMissingColumn(const QString& column) const
+{
+    throw missingColumnError(m_sourceTable, column, m_connection.path(),
+                             QStringLiteral("%1: поле «%2» не найдено").arg(objectName(), column));
 }
 
 void Query::requireOpen() const
@@ -227,7 +270,7 @@ void Query::open()
     QList<ColumnInfo> tableColumns;
     if (!table.isEmpty() && m_connection.hasTable(table)) {
         tableColumns = m_connection.columns(table);
-        requireQuotedColumnsExist(objectName(), table, selectList, tableColumns);
+        requireQuotedColumnsExist(objectName(), table, selectList, tableColumns, m_connection.path());
     } else {
         table.clear();
     }
@@ -236,12 +279,14 @@ void Query::open()
                         : QStringLiteral("SELECT _rowid_, %1 FROM %2 %3").arg(selectList, quoteIdentifier(table), rest);
 
     Statement st(m_connection, effective);
+    std::vector<QVariant> bindings;
     for (int i = 1; i <= st.parameterCount(); ++i) {
         const QString pname = st.parameterName(i);
         const QString key = pname.mid(1);
         if (pname.isEmpty() || !m_params.contains(key))
             throw StoreError(QStringLiteral("%1: не задано значение параметра «%2».").arg(objectName(), pname));
         st.bind(i, m_params.value(key));
+        bindings.push_back(m_params.value(key));
     }
 
     const int firstColumn = table.isEmpty() ? 0 : 1;
@@ -266,6 +311,9 @@ void Query::open()
     emit resetBegin();
     m_fields = std::move(fields);
     m_table = allInTable ? table : QString();
+    m_openSql = effective;
+    m_sourceTable = firstTableOf(text);
+    m_openBindings = std::move(bindings);
     m_columns.assign(m_fields.size(), ColumnData());
     m_rowids.clear();
     try {
@@ -338,6 +386,9 @@ void Query::close()
     m_buffer.clear();
     m_modified.clear();
     m_table.clear();
+    m_openSql.clear();
+    m_openBindings.clear();
+    m_sourceTable.clear();
     m_current = -1;
     m_state = State::Inactive;
     emit resetEnd();
@@ -383,7 +434,13 @@ void Query::moveTo(int row)
 {
     if (row == m_current)
         return;
+    const int from = m_current;
     checkBrowseMode();
+    if (m_current != from) {
+        // Posting a new row moved it to its ordered place; the row asked for may have shifted by one.
+        const int withoutMoved = row > from ? row - 1 : row;
+        row = withoutMoved >= m_current ? withoutMoved + 1 : withoutMoved;
+    }
     m_current = row;
     if (m_walkDepth > 0)
         m_walkMoved = true;
@@ -502,7 +559,7 @@ Field Query::fieldByName(const QString& name)
 {
     const int index = fieldIndex(name);
     if (index < 0)
-        throw StoreError(QStringLiteral("%1: поле «%2» не найдено.").arg(objectName(), name));
+        throwMissingColumn(name);
     return Field(*this, index);
 }
 
@@ -596,7 +653,8 @@ void Query::edit()
         return;
     }
     if (!isUpdatable())
-        throw StoreError(QStringLiteral("%1: этот набор данных нельзя изменять.").arg(objectName()));
+        throwForUser(QStringLiteral("Эти строки только для просмотра: изменить их здесь нельзя."),
+                     QStringLiteral("набор данных нельзя изменять"));
     m_buffer.resize(m_fields.size());
     for (std::size_t i = 0; i < m_fields.size(); ++i)
         m_buffer[i] = storedValue(m_current, static_cast<int>(i));
@@ -609,7 +667,8 @@ void Query::insert()
     requireOpen();
     checkBrowseMode();
     if (!isUpdatable())
-        throw StoreError(QStringLiteral("%1: этот набор данных нельзя изменять.").arg(objectName()));
+        throwForUser(QStringLiteral("Эти строки только для просмотра: изменить их здесь нельзя."),
+                     QStringLiteral("набор данных нельзя изменять"));
     const int row = m_current < 0 ? 0 : m_current;
     emit rowInsertBegin(row);
     m_rowids.insert(m_rowids.begin() + row, 0);
@@ -684,10 +743,75 @@ void Query::post()
         m_rowids[row] = rowid;
         reloadRowFromTable(static_cast<int>(row), rowid);
     }
+    const bool inserted = m_state == State::Insert;
     m_buffer.clear();
     m_modified.clear();
     setState(State::Browse);
     emit rowChanged(m_current);
+    if (inserted) {
+        // The row is on disk whatever follows; a failure to find its place only leaves it where it was typed.
+        int to = m_current;
+        try {
+            to = orderedPosition(m_current);
+        } catch (const StoreError&) {
+        }
+        moveRow(m_current, to);
+    }
+}
+
+// Where a reopen would show the row: the engine runs the query's own statement (its ORDER BY, collations and
+// ties as it settles them) and the row goes right after the nearest row before it that this query holds. A row
+// the statement no longer selects stays where it is.
+int Query::orderedPosition(int row)
+{
+    const qint64 rowid = m_rowids[static_cast<std::size_t>(row)];
+    std::unordered_map<qint64, int> held;
+    held.reserve(m_rowids.size());
+    for (std::size_t i = 0; i < m_rowids.size(); ++i)
+        if (static_cast<int>(i) != row)
+            held.emplace(m_rowids[i], static_cast<int>(i));
+    Statement st(m_connection, m_openSql);
+    for (std::size_t i = 0; i < m_openBindings.size(); ++i)
+        st.bind(static_cast<int>(i) + 1, m_openBindings[i]);
+    int before = -1;
+    bool found = false;
+    while (st.step()) {
+        const qint64 id = st.columnInt(0);
+        if (id == rowid) {
+            found = true;
+            break;
+        }
+        const auto it = held.find(id);
+        if (it != held.end())
+            before = it->second;
+    }
+    if (!found)
+        return row;
+    // Positions counted without the row itself, which is also where it lands after the move.
+    return before < 0 ? 0 : (before < row ? before + 1 : before);
+}
+
+void Query::moveRow(int from, int to)
+{
+    if (from == to)
+        return;
+    emit rowMoveBegin(from, to);
+    const auto f = static_cast<std::size_t>(from);
+    const auto t = static_cast<std::size_t>(to);
+    const qint64 rowid = m_rowids[f];
+    m_rowids.erase(m_rowids.begin() + from);
+    m_rowids.insert(m_rowids.begin() + to, rowid);
+    for (ColumnData& c : m_columns) {
+        const QVariant v = c.get(f);
+        c.erase(f);
+        c.insert(t, v);
+    }
+    m_current = to;
+    emit rowMoveEnd();
+    if (m_walkDepth > 0)
+        m_walkMoved = true;
+    else
+        emit currentRowChanged(m_current);
 }
 
 void Query::reloadRowFromTable(int row, qint64 rowid)
@@ -742,9 +866,10 @@ void Query::remove()
     if (m_state == State::Edit)
         cancel();
     if (m_current < 0)
-        throw StoreError(QStringLiteral("%1: нет строки для удаления.").arg(objectName()));
+        throwForUser(QStringLiteral("Удалять нечего: в таблице нет строк."), QStringLiteral("нет строки для удаления"));
     if (!isUpdatable())
-        throw StoreError(QStringLiteral("%1: этот набор данных нельзя изменять.").arg(objectName()));
+        throwForUser(QStringLiteral("Эти строки только для просмотра: изменить их здесь нельзя."),
+                     QStringLiteral("набор данных нельзя изменять"));
     const int row = m_current;
     Statement st(m_connection, QStringLiteral("DELETE FROM %1 WHERE _rowid_=?").arg(quoteIdentifier(m_table)));
     st.bind(1, static_cast<qlonglong>(m_rowids[static_cast<std::size_t>(row)]));
@@ -771,7 +896,7 @@ bool Query::locate(const QString& column, const QString& key)
     requireOpen();
     const int f = fieldIndex(column);
     if (f < 0)
-        throw StoreError(QStringLiteral("%1: поле «%2» не найдено.").arg(objectName(), column));
+        throwMissingColumn(column);
     const QString folded = key.toCaseFolded();
     for (int row = 0; row < static_cast<int>(m_rowids.size()); ++row) {
         const QString text = cellText(row, f).toCaseFolded();

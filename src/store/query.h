@@ -104,7 +104,8 @@ public:
     // What the grid puts into an edit box: like cellText, but numbers in full and dates in a form parseDate reads.
     QString cellEditText(int row, int field) const { return cellText(row, field); }
 
-    // Editing
+    // Editing. A new row is filled in where insert() put it, at the current row; once posted it moves to where the
+    // query's order puts it (where a reopen would show it) and stays the current row.
     void edit();
     void insert();
     void post();
@@ -123,6 +124,9 @@ public:
     double valueSerial(const QVariant& value) const;
 
     [[noreturn]] void throwClosed() const;
+    // A failure whose text says what the user can do; internal (with the query's name) is kept for support.
+    [[noreturn]] void throwForUser(const QString& userText, const QString& internal) const;
+    [[noreturn]] void throwMissingColumn(const QString& column) const;
 
     // While one lives, moving through the rows tells the bound grid only once, at its end, where the walk stopped.
     class RowWalk
@@ -144,6 +148,9 @@ signals:
     void rowInsertEnd();
     void rowRemoveBegin(int row);
     void rowRemoveEnd();
+    // A row moves from one place to another (both 0-based, to counted after the move).
+    void rowMoveBegin(int from, int to);
+    void rowMoveEnd();
     void rowChanged(int row);
     void currentRowChanged(int row);
     void stateChanged();
@@ -162,11 +169,17 @@ private:
     QVariant storedValue(int row, int field) const;
     void loadRows(Statement& st, int firstColumn);
     void reloadRowFromTable(int row, qint64 rowid);
+    int orderedPosition(int row);
+    void moveRow(int from, int to);
     Statement& cachedStatement(const QString& sql);
 
     Connection& m_connection;
     QStringList m_sql;
     QMap<QString, QVariant> m_params;
+    // The statement the open ran and the values it was bound with, to ask the engine where a new row belongs.
+    QString m_openSql;
+    QString m_sourceTable;
+    std::vector<QVariant> m_openBindings;
     State m_state = State::Inactive;
     QString m_table;
     std::vector<FieldInfo> m_fields;

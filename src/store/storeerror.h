@@ -5,15 +5,51 @@
 
 namespace velentor::store {
 
-// The one failure type of the record store; its message is readable by a user.
+// Why the store failed, as far as a person can act on it.
+enum class ErrorCause {
+    Other,
+    WrongPasswordOrNotADatabase, // the key does not fit, or the file is no database (or its first page is damaged)
+    Locked,                      // another program holds the file's lock longer than the busy timeout
+    ReadOnlyFile,                // the file (or its disk) cannot be written
+    ReadOnlyFolder,              // the folder cannot be written: no journal can be made beside the file
+    FileGone,                    // the file was deleted or moved while connected
+    DiskFull,
+    Damaged,
+    MissingTable,
+    MissingColumn,
+    CannotOpen,
+    InputOutput,
+};
+
+// The one failure type of the record store. Its message is readable by a user and is what a box shows first;
+// where the store knows why, reason() says it in Russian, naming the file or folder and what to do, and
+// engineText() keeps the engine's own words for support.
 class StoreError : public std::runtime_error
 {
 public:
     explicit StoreError(const QString& message) : std::runtime_error(message.toStdString()), m_message(message) {}
+    StoreError(const QString& message, ErrorCause cause, const QString& reason, const QString& engineText = {})
+        : std::runtime_error(message.toStdString()), m_message(message), m_cause(cause), m_reason(reason),
+          m_engineText(engineText)
+    {
+    }
     const QString& message() const { return m_message; }
+    ErrorCause cause() const { return m_cause; }
+    const QString& reason() const { return m_reason; }
+    const QString& engineText() const { return m_engineText; }
+    // A box's detail text: the reason, then the engine's text on its own line; empty when there is no reason.
+    QString detail() const
+    {
+        if (m_reason.isEmpty())
+            return {};
+        return m_engineText.isEmpty() ? m_reason : m_reason + QLatin1Char('\n') + m_engineText;
+    }
 
 private:
     QString m_message;
+    ErrorCause m_cause = ErrorCause::Other;
+    QString m_reason;
+    QString m_engineText;
 };
 
 } // namespace velentor::store

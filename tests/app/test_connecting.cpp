@@ -78,7 +78,12 @@ TEST_F(Connecting, WrongPasswordSaysSoAndStaysClosed)
     auto& w = connectWindow();
     ASSERT_EQ(dialogs.boxes.size(), 1);
     EXPECT_EQ(dialogs.boxes[0].text, QStringLiteral("Не удалось подключится."));
-    EXPECT_FALSE(dialogs.boxes[0].detail.isEmpty());
+    // The reason in Russian, naming the file, then the engine's own words for support.
+    EXPECT_TRUE(dialogs.boxes[0].detail.startsWith(
+        QStringLiteral("Файл «%1» не открывается этим паролем").arg(QDir::toNativeSeparators(databasePath()))))
+        << dialogs.boxes[0].detail.toStdString();
+    EXPECT_TRUE(dialogs.boxes[0].detail.endsWith(QStringLiteral("\nfile is encrypted or is not a database")))
+        << dialogs.boxes[0].detail.toStdString();
     EXPECT_FALSE(w.isOpenState());
     EXPECT_TRUE(w.Подключится->isVisible());
 }

@@ -1,5 +1,6 @@
 #include "export/backupcopy.h"
 #include "export/exporterror.h"
+#include "export/pendingfile.h"
 
 #include "store/connection.h"
 #include "store/query.h"
@@ -225,6 +226,52 @@ TEST_F(BackupCopy, UnusableSourceOrDestinationFailsReadably)
         EXPECT_EQ(readFile(destination), earlier);
         EXPECT_EQ(QStringList{"DB_Velentor.mdb"}, backupFolderEntries());
     }
+}
+
+// A copy killed part-way leaves its hidden temporary file; the next copy removes such leftovers of its own, and
+// nothing else: not another file's, not one in another folder, not one a live copy is writing.
+TEST_F(BackupCopy, TheNextCopyRemovesTheLeftoversOfAKilledOne)
+{
+    writeFile(source, randomBytes(3 * backupBlockSize, 10));
+    const pid_t pid = ::fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        // Killed with the temporary file open and half written, as when the program is killed during a backup.
+        auto* pending = new exports::PendingFile(destination);
+        pending->write("half", 4);
+        ::kill(::getpid(), SIGKILL);
+        ::_exit(1);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+    ASSERT_TRUE(WIFSIGNALED(status));
+    ASSERT_EQ(backupFolderEntries().size(), 1) << backupFolderEntries().join(' ').toStdString();
+    ASSERT_TRUE(backupFolderEntries().constFirst().startsWith(".DB_Velentor.mdb.part-"));
+
+    writeFile(dir.filePath("backup/.DB_Velentor.mdb.part-Ab12Cd"), "older leftover");
+    const QStringList kept = {".DB_Velentor.mdb.part-abc", ".DB_Velentor.mdb.part-abcdefg",
+                              ".other.mdb.part-abcdef", "DB_Velentor.mdb.part-abcdef"};
+    for (const QString& name : kept)
+        writeFile(dir.filePath("backup/" + name), "not a leftover of this copy");
+    QDir(dir.path()).mkdir("backup/.DB_Velentor.mdb.part-folder");
+    writeFile(dir.filePath(".DB_Velentor.mdb.part-qwerty"), "another folder");
+    ASSERT_EQ(::symlink(QFile::encodeName(source).constData(),
+                        QFile::encodeName(dir.filePath("backup/.DB_Velentor.mdb.part-linked")).constData()),
+              0);
+
+    const exports::PendingFile live(destination);
+    copyFileWithProgress(source, destination, nullptr);
+
+    QStringList expected = kept;
+    expected << "DB_Velentor.mdb" << ".DB_Velentor.mdb.part-folder" << ".DB_Velentor.mdb.part-linked"
+             << QFileInfo(live.tempPath()).fileName();
+    expected.sort();
+    QStringList entries = backupFolderEntries();
+    entries.sort();
+    EXPECT_EQ(entries, expected);
+    EXPECT_TRUE(QFile::exists(dir.filePath(".DB_Velentor.mdb.part-qwerty")));
+    EXPECT_TRUE(QFile::exists(source));
+    EXPECT_EQ(readFile(destination), readFile(source));
 }
 
 TEST(BackupFolder, IsMadeUnderTheDataFolderAndNamesTheCopy)

@@ -1,5 +1,7 @@
 #include "journalfixture.h"
 
+#include "journals/journals.h"
+
 #include <QChartView>
 #include <QDoubleSpinBox>
 #include <QLineEdit>
@@ -326,6 +328,80 @@ TEST_F(Entries, EmptyFindingSearchChangesNothing)
     EXPECT_EQ(w.ГрафикНО->chart()->title(), QStringLiteral("График...."));
     EXPECT_TRUE(w.ГрафикНО->isHidden());
     EXPECT_EQ(w.QueryНО->recordCount(), 1);
+}
+
+// ---- order of entry (the entry function on the pages' own queries, without the window)
+
+TEST_F(Entries, ANameEnteredTwiceIsFoundAtItsFirstEntry)
+{
+    createDatabase();
+    db().exec(QStringLiteral("INSERT INTO Tab_Lek (Название, Описание, Дата) VALUES ('Бисопролол', '', %1), "
+                             "('Витамин D', '', %2)")
+                  .arg(serialText(day(1)), serialText(day(5))));
+    store::Query medications(db(), QStringLiteral("QueryЛек"));
+    medications.addSql(QStringLiteral("SELECT * FROM Tab_Lek ORDER BY Дата"));
+    medications.open();
+    medications.setRecNo(1); // the page opens on its first row
+    for (const QString& description : {QStringLiteral("первая запись"), QStringLiteral("вторая запись")}) {
+        clockNow = clockNow.addSecs(60);
+        velentor::journals::enterRow(
+            medications,
+            [&](store::Query& q) {
+                q.fieldByName(QStringLiteral("Название")).setAsString(QStringLiteral("Аспирин"));
+                q.fieldByName(QStringLiteral("Описание")).setAsString(description);
+            },
+            clockNow, dialogs, QStringLiteral("Не удалось подключиться.\r"));
+        // Each entry stands after every older row as soon as it is posted, and is the current row.
+        EXPECT_EQ(medications.recNo(), medications.recordCount());
+    }
+    EXPECT_EQ(dialogs.texts(), (QStringList{kEntered, kEntered}));
+    EXPECT_EQ(columnTexts(medications, QStringLiteral("Название")),
+              (QStringList{QStringLiteral("Бисопролол"), QStringLiteral("Витамин D"), QStringLiteral("Аспирин"),
+                           QStringLiteral("Аспирин")}));
+
+    ASSERT_TRUE(medications.locate(QStringLiteral("Название"), QStringLiteral("асп")));
+    EXPECT_EQ(medications.fieldByName(QStringLiteral("Описание")).asString(), QStringLiteral("первая запись"));
+}
+
+TEST_F(Entries, AnEntryMadeNowLeadsANewestFirstSearchResult)
+{
+    createDatabase();
+    addVisit(day(1), QStringLiteral("Терапевт, осмотр"));
+    addVisit(day(9), QStringLiteral("Терапевт, анализы"));
+    store::Query visits(db(), QStringLiteral("QueryПохВрач"));
+    velentor::journals::findContaining(visits, QStringLiteral("Таб_ПоходыВрач"), QStringLiteral("Событие"),
+                                       QStringLiteral("терапевт"));
+    visits.last();
+    velentor::journals::enterRow(
+        visits, [](store::Query& q) { q.fieldByName(QStringLiteral("Событие")).setAsString(QStringLiteral("Терапевт")); },
+        clockNow, dialogs, QStringLiteral("Не удалось ввести.\r"));
+    EXPECT_EQ(columnTexts(visits, QStringLiteral("Событие")),
+              (QStringList{QStringLiteral("Терапевт"), QStringLiteral("Терапевт, анализы"),
+                           QStringLiteral("Терапевт, осмотр")}));
+    EXPECT_EQ(visits.recNo(), 1);
+}
+
+TEST_F(Entries, AnEntryTheFileRefusesSaysWhyAndWhatToDo)
+{
+    createDatabase();
+    store::Query medications(db(), QStringLiteral("QueryЛек"));
+    medications.addSql(QStringLiteral("SELECT * FROM Tab_Lek ORDER BY Дата"));
+    medications.open();
+    // Deleted under the open connection: the engine calls that a read-only database.
+    ASSERT_TRUE(QFile::remove(databasePath()));
+    velentor::journals::enterRow(
+        medications,
+        [](store::Query& q) { q.fieldByName(QStringLiteral("Название")).setAsString(QStringLiteral("Аспирин")); },
+        clockNow, dialogs, QStringLiteral("Не удалось подключиться.\r"));
+    ASSERT_EQ(dialogs.texts().size(), 1);
+    const QStringList lines = dialogs.texts().constFirst().split(QLatin1Char('\r'));
+    ASSERT_EQ(lines.size(), 3) << dialogs.texts().constFirst().toStdString();
+    EXPECT_EQ(lines[0], QStringLiteral("Не удалось подключиться."));
+    EXPECT_TRUE(lines[1].contains(QStringLiteral("readonly"))) << lines[1].toStdString();
+    EXPECT_TRUE(lines[2].startsWith(
+        QStringLiteral("Файла «%1» больше нет на месте").arg(QDir::toNativeSeparators(databasePath()))))
+        << lines[2].toStdString();
+    EXPECT_EQ(medications.state(), store::Query::State::Insert);
 }
 
 } // namespace

@@ -115,9 +115,16 @@ TEST_F(StoreErrorTest, MissingTableMissingColumnAndClosedQuery)
     EXPECT_FALSE(q.isOpen());
     EXPECT_TRUE(errorOf([&] { c.columns(QStringLiteral("Таб_Нет")); }).contains(QStringLiteral("Таб_Нет")));
 
-    const QString closed = errorOf([&] { q.recordCount(); });
-    EXPECT_TRUE(closed.contains(QStringLiteral("Query_БАК"))) << closed.toStdString();
-    EXPECT_TRUE(closed.contains(QStringLiteral("закрыт"))) << closed.toStdString();
+    // What the user can do, with the query's own name kept for support only.
+    try {
+        q.recordCount();
+        ADD_FAILURE() << "a closed query answered";
+    } catch (const StoreError& e) {
+        EXPECT_EQ(e.message(),
+                  QStringLiteral("Данные не загружены: нет соединения с базой данных. Подключитесь к базе снова."));
+        EXPECT_FALSE(e.message().contains(QStringLiteral("Query_БАК")));
+        EXPECT_TRUE(e.engineText().contains(QStringLiteral("Query_БАК"))) << e.engineText().toStdString();
+    }
     EXPECT_THROW(q.setRecNo(1), StoreError);
     EXPECT_THROW(q.fieldByName(QStringLiteral("Имя")), StoreError);
 
@@ -129,7 +136,8 @@ TEST_F(StoreErrorTest, MissingTableMissingColumnAndClosedQuery)
     q.addSql(QStringLiteral("SELECT * FROM t"));
     q.open();
     const QString missing = errorOf([&] { q.fieldByName(QStringLiteral("Нет_колонки")); });
-    EXPECT_TRUE(missing.contains(QStringLiteral("Нет_колонки"))) << missing.toStdString();
+    EXPECT_EQ(missing,
+              QStringLiteral("В таблице «t» нет столбца «Нет_колонки». Проверьте файл базы командой velentor-db check."));
     EXPECT_EQ(q.fieldIndex(QStringLiteral("Нет_колонки")), -1);
     EXPECT_THROW(q.locate(QStringLiteral("Нет_колонки"), QStringLiteral("А")), StoreError);
     EXPECT_EQ(rows(c), 1);
@@ -145,7 +153,8 @@ TEST_F(StoreErrorTest, AQuotedColumnNameNotInTheTableIsAnError)
     q.addSql(QStringLiteral("SELECT Дата, Пол, \"Глюкозаа\" FROM t WHERE Имя = :n ORDER BY Дата"));
     q.bindValue(QStringLiteral("n"), QStringLiteral("Анна"));
     const QString message = errorOf([&] { q.open(); });
-    EXPECT_TRUE(message.contains(QStringLiteral("Глюкозаа"))) << message.toStdString();
+    EXPECT_EQ(message,
+              QStringLiteral("В таблице «t» нет столбца «Глюкозаа». Проверьте файл базы командой velentor-db check."));
     EXPECT_FALSE(q.isOpen());
 }
 

@@ -24,7 +24,10 @@ public:
     void warning(const QString& text, const QString& detail = {}) override { boxes.push_back({"warning", text, detail}); }
     void information(const QString& text) override { boxes.push_back({"information", text, {}}); }
     void plain(const QString& text) override { boxes.push_back({"plain", text, {}}); }
-    void errorReport(const QString& message) override { boxes.push_back({"error", message, {}}); }
+    void errorReport(const QString& message, const QString& detail = {}) override
+    {
+        boxes.push_back({"error", message, detail});
+    }
     bool confirm(const QString& text) override
     {
         boxes.push_back({"confirm", text, {}});
