@@ -96,10 +96,10 @@ int commandReport(const QStringList& args, const QString& usage)
         connection.open(file, *password);
         if (!request.to.isValid())
             request.to = QDate::currentDate();
+        // From the person's earliest record; with none (or none before the to-date) the period is the to-day.
         if (!request.from.isValid()) {
-            request.from = exports::earliestReportDate(connection, request.person, request.sections);
-            if (!request.from.isValid() || request.from > request.to)
-                request.from = std::min(request.to, request.from.isValid() ? request.from : request.to);
+            const QDate earliest = exports::earliestReportDate(connection, request.person, request.sections);
+            request.from = earliest.isValid() && earliest <= request.to ? earliest : request.to;
         }
         exports::writeReport(connection, request, out);
     } catch (const exports::ExportError& e) {
