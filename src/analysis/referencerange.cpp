@@ -149,8 +149,8 @@ ReferenceBounds ReferenceRanges::bounds(const QString& indicator, Sex sex) const
     return {};
 }
 
-RangeJudgement judgeAnalysisValue(const ReferenceRanges& ranges, const QString& analysisTable,
-                                  const QString& indicator, const QString& sexText, double value)
+RangeJudgement judgeAnalysisValue(const ReferenceRanges& ranges, const QString& analysisTable, const QString& indicator,
+                                  const QString& sexText, double value)
 {
     if (analysisTable == kDensitometryTable)
         return store::schema::isTScoreColumn(indicator) ? judgeTScore(value) : RangeJudgement{};

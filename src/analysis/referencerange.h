@@ -83,7 +83,7 @@ private:
 
 // Judges a value of any analysis table's column: the T-score columns of Таб_Ден by their classes, every other
 // column by the ranges (which are empty for Таб_Ден, so its other columns are never flagged).
-RangeJudgement judgeAnalysisValue(const ReferenceRanges& ranges, const QString& analysisTable,
-                                  const QString& indicator, const QString& sexText, double value);
+RangeJudgement judgeAnalysisValue(const ReferenceRanges& ranges, const QString& analysisTable, const QString& indicator,
+                                  const QString& sexText, double value);
 
 } // namespace velentor::analysis

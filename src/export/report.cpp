@@ -116,7 +116,8 @@ ReportAnalysis gatherAnalysis(const store::Connection& connection, const ReportR
     }
     const bool densitometry = info.section == ReportSection::Densitometry;
     const analysis::ReferenceRanges ranges =
-        densitometry ? analysis::ReferenceRanges() : analysis::ReferenceRanges::forAnalysisTable(connection, result.table);
+        densitometry ? analysis::ReferenceRanges()
+                     : analysis::ReferenceRanges::forAnalysisTable(connection, result.table);
 
     // The person's name is a bound value compared with '=': quotes, '%' and '_' in it are plain characters.
     store::Statement st(connection,
@@ -147,8 +148,7 @@ ReportAnalysis gatherAnalysis(const store::Connection& connection, const ReportR
             if (!v || *v == 0) // 0 means not measured
                 continue;
             ReportIndicator& ind = indicators[static_cast<std::size_t>(c - firstIndicator)];
-            ind.values.push_back({date, *v,
-                                  analysis::judgeAnalysisValue(ranges, result.table, ind.name, sex, *v)});
+            ind.values.push_back({date, *v, analysis::judgeAnalysisValue(ranges, result.table, ind.name, sex, *v)});
         }
     }
     for (ReportIndicator& ind : indicators) {
@@ -172,7 +172,10 @@ QString cellText(const store::Statement& st, int column, bool isDate)
     }
     if (v.typeId() == QMetaType::Double)
         return analysis::russianNumber(v.toDouble());
-    return v.isNull() ? QString() : v.toString();
+    // Texts of several lines are stored with CR LF between their lines; the page wants plain line feeds.
+    QString text = v.isNull() ? QString() : v.toString();
+    text.replace(QStringLiteral("\r\n"), QStringLiteral("\n")).replace(QLatin1Char('\r'), QLatin1Char('\n'));
+    return text;
 }
 
 ReportJournal gatherJournal(const store::Connection& connection, const ReportRequest& request, const Period& period,
@@ -228,7 +231,8 @@ ReportJournal gatherJournal(const store::Connection& connection, const ReportReq
     }
     if (!byPerson)
         result.note = QStringLiteral("В этом журнале нет имени: перечислены все записи семьи за период.");
-    QString sql = QStringLiteral("SELECT * FROM %1 WHERE Дата >= :from AND Дата < :until").arg(store::quoteIdentifier(table));
+    QString sql =
+        QStringLiteral("SELECT * FROM %1 WHERE Дата >= :from AND Дата < :until").arg(store::quoteIdentifier(table));
     if (byPerson)
         sql += QStringLiteral(" AND Имя = :name");
     store::Statement st(connection, sql + QStringLiteral(" ORDER BY Дата"));
@@ -257,10 +261,9 @@ bool isAnalysis(ReportSection s)
 
 const QList<ReportSection>& allReportSections()
 {
-    static const QList<ReportSection> all = {ReportSection::Bak,          ReportSection::Oak,
-                                             ReportSection::Oam,          ReportSection::Densitometry,
-                                             ReportSection::Medications,  ReportSection::DoctorVisits,
-                                             ReportSection::Neoplasms,    ReportSection::Reminders};
+    static const QList<ReportSection> all = {
+        ReportSection::Bak,         ReportSection::Oak,          ReportSection::Oam,       ReportSection::Densitometry,
+        ReportSection::Medications, ReportSection::DoctorVisits, ReportSection::Neoplasms, ReportSection::Reminders};
     return all;
 }
 
@@ -296,13 +299,19 @@ bool ReportIndicator::anyFlagged() const
 
 bool ReportData::personHasNoRows() const
 {
+    // Only sections that belong to a person count; a report of name-less journals alone says nothing of the kind.
+    bool anyPersonSection = !analyses.empty();
     for (const ReportAnalysis& a : analyses)
         if (a.rowCount > 0)
             return false;
-    for (const ReportJournal& j : journals)
-        if (j.section == ReportSection::Reminders && !j.rows.empty())
+    for (const ReportJournal& j : journals) {
+        if (j.section != ReportSection::Reminders)
+            continue;
+        anyPersonSection = true;
+        if (!j.rows.empty())
             return false;
-    return true;
+    }
+    return anyPersonSection;
 }
 
 QString reversedDatesMessage()

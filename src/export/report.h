@@ -31,11 +31,11 @@ QString reportSectionTitle(ReportSection section);
 
 struct ReportRequest
 {
-    QString person;                   // matched exactly, letter case and blanks included
-    QDate from;                       // whole days, both included
+    QString person; // matched exactly, letter case and blanks included
+    QDate from;     // whole days, both included
     QDate to;
-    QList<ReportSection> sections;    // shown in the order of allReportSections()
-    QStringList extraCharts;          // indicators charted even when never out of range
+    QList<ReportSection> sections; // shown in the order of allReportSections()
+    QStringList extraCharts;       // indicators charted even when never out of range
     QDateTime madeAt = QDateTime::currentDateTime();
 };
 
@@ -63,8 +63,8 @@ struct ReportAnalysis
     QString title;
     QString table;
     bool tableMissing = false;
-    int rowCount = 0; // the person's rows in the period
-    QString sex;      // `Пол` of the latest of them, as written
+    int rowCount = 0;                        // the person's rows in the period
+    QString sex;                             // `Пол` of the latest of them, as written
     std::vector<ReportIndicator> indicators; // those with values in the period, in column order
 };
 
@@ -72,9 +72,9 @@ struct ReportJournal
 {
     ReportSection section = ReportSection::Medications;
     QString title;
-    QString note;         // e.g. that the journal keeps no names, so every entry of the period is listed
+    QString note; // e.g. that the journal keeps no names, so every entry of the period is listed
     bool tableMissing = false;
-    QStringList columns;  // headings of the listed fields
+    QStringList columns;           // headings of the listed fields
     std::vector<QStringList> rows; // texts, in date order
 };
 
@@ -86,7 +86,7 @@ struct ReportData
     QDateTime madeAt;
     std::vector<ReportAnalysis> analyses;
     std::vector<ReportJournal> journals;
-    // True when neither an analysis nor a reminder of the person lies in the period.
+    // True when sections of the person (analyses, reminders) were asked for and none has a row in the period.
     bool personHasNoRows() const;
 };
 

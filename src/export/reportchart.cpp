@@ -1,9 +1,9 @@
 #include "reportchart.h"
 
-#include "analysis/referencerange.h"
 #include "store/dayserial.h"
 
 #include <QFontMetricsF>
+#include <QLocale>
 #include <QPainter>
 #include <QPainterPath>
 
@@ -95,15 +95,19 @@ void drawReportChart(QPainter& painter, const QRectF& area, const QString& title
     const auto py = [&](double v) { return plot.bottom() - (v - y0) / (y1 - y0) * plot.height(); };
 
     painter.setFont(labelFont);
-    // Value axis with its grid.
-    for (double v = y0; v <= y1 + step / 2; v += step) {
+    // Value axis with its grid; each label k * step, written with as many decimals as the step has.
+    QLocale russian(QLocale::Russian, QLocale::Russia);
+    russian.setNumberOptions(QLocale::OmitGroupSeparator);
+    const int decimals = std::max(0, static_cast<int>(-std::floor(std::log10(step) + 1e-9)));
+    const long long firstStep = std::llround(y0 / step), lastStep = std::llround(y1 / step);
+    for (long long k = firstStep; k <= lastStep; ++k) {
+        const double v = static_cast<double>(k) * step;
         const double y = py(v);
         painter.setPen(QPen(QColor(0xE4, 0xE4, 0xE4), 0.4));
         painter.drawLine(QPointF(plot.left(), y), QPointF(plot.right(), y));
         painter.setPen(Qt::black);
-        const double shown = std::fabs(v) < step / 1e6 ? 0.0 : v;
         painter.drawText(QRectF(area.left(), y - labels.height() / 2, leftAxis - 4, labels.height()),
-                         Qt::AlignRight | Qt::AlignVCenter, analysis::russianNumber(std::round(shown / step * 1e6) / 1e6 * step));
+                         Qt::AlignRight | Qt::AlignVCenter, russian.toString(k == 0 ? 0.0 : v, 'f', decimals));
     }
     // Date axis: five evenly spread dates.
     const int ticks = 5;
@@ -141,12 +145,19 @@ void drawReportChart(QPainter& painter, const QRectF& area, const QString& title
     painter.setPen(QPen(chartValueColour(), 1.0));
     painter.setBrush(Qt::NoBrush);
     painter.drawPath(path);
-    painter.setPen(Qt::NoPen);
+    // Out-of-range points are always marked; the others only while they are few enough to tell apart (a dense
+    // series reads as its line, and hundreds of marks would only swell the file). One path per colour.
+    const bool markAll = points.size() <= 60;
+    QPainterPath inRange, outOfRange;
     for (const ChartPoint& p : points) {
-        painter.setBrush(p.flagged ? chartFlagColour() : chartValueColour());
-        const double r = p.flagged ? 2.6 : 1.9;
-        painter.drawEllipse(QPointF(px(p.date), py(p.value)), r, r);
+        if (p.flagged)
+            outOfRange.addEllipse(QPointF(px(p.date), py(p.value)), 2.6, 2.6);
+        else if (markAll)
+            inRange.addEllipse(QPointF(px(p.date), py(p.value)), 1.9, 1.9);
     }
+    painter.setPen(Qt::NoPen);
+    painter.fillPath(inRange, chartValueColour());
+    painter.fillPath(outOfRange, chartFlagColour());
     painter.restore();
 }
 

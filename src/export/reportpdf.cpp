@@ -8,6 +8,7 @@
 #include <QFile>
 #include <QFontMetricsF>
 #include <QGuiApplication>
+#include <QHash>
 #include <QPageLayout>
 #include <QPageSize>
 #include <QPainter>
@@ -29,8 +30,8 @@ struct Cell
 struct TableRow
 {
     std::vector<Cell> cells;
-    bool groupStart = true;     // a rule above it; rows of one group stand together
-    QStringList carried;        // what the first row of the group said, repeated atop a new page
+    bool groupStart = true; // a rule above it; rows of one group stand together
+    QStringList carried;    // what the first row of the group said, repeated atop a new page
 };
 
 // Lays the report out top to bottom in points; breaks pages where the next piece does not fit.
@@ -95,15 +96,16 @@ public:
     // A table: widths in points, the heading row repeated at the top of each page it continues on.
     void table(const std::vector<double>& widths, const QStringList& headings, const std::vector<TableRow>& rows)
     {
-        const double pad = 2.5;
+        const double pad = 1.8;
         const QFont bold = font(8, true);
-        const auto rowHeight = [&](const QStringList& texts, const QFont& f) {
+        const double capped = m_bottom - 40; // a row taller than a page is cut there
+        const auto fullHeight = [&](const QStringList& texts, const QFont& f) {
             double h = 0;
             for (std::size_t c = 0; c < widths.size(); ++c)
-                h = std::max(h, measure(f, texts.value(static_cast<int>(c)), widths[c] - 2 * pad).height());
-            return std::min(h + 2 * pad, m_bottom - 40);
+                h = std::max(h, textHeight(f, texts.value(static_cast<int>(c)), widths[c] - 2 * pad));
+            return h + 2 * pad;
         };
-        const double headingHeight = rowHeight(headings, bold);
+        const double headingHeight = std::min(fullHeight(headings, bold), capped);
         const auto drawRow = [&](const QStringList& texts, const std::vector<bool>& flags, const QFont& f, double h,
                                  bool isHeading, bool ruleAbove) {
             double x = 0;
@@ -114,26 +116,38 @@ public:
                 m_painter.drawLine(QPointF(0, m_y), QPointF(total(widths), m_y));
             }
             m_painter.setFont(f);
+            const QFontMetricsF fm(f, &m_writer);
             for (std::size_t c = 0; c < widths.size(); ++c) {
-                m_painter.setPen(!flags.empty() && flags[c] ? kFlagColour : QColor(Qt::black));
-                m_painter.drawText(QRectF(x + pad, m_y + pad, widths[c] - 2 * pad, h - 2 * pad),
-                                   Qt::TextWordWrap | Qt::AlignLeft | Qt::AlignTop, texts.value(static_cast<int>(c)));
+                const QString& text = texts.at(static_cast<int>(c));
+                if (!text.isEmpty()) {
+                    m_painter.setPen(!flags.empty() && flags[c] ? kFlagColour : QColor(Qt::black));
+                    // Most cells hold one line: drawn at a point, without laying the text out in a rectangle.
+                    if (textHeight(f, text, widths[c] - 2 * pad) <= fm.lineSpacing() * 1.5)
+                        m_painter.drawText(QPointF(x + pad, m_y + pad + fm.ascent()), text);
+                    else
+                        m_painter.drawText(QRectF(x + pad, m_y + pad, widths[c] - 2 * pad, h - 2 * pad),
+                                           Qt::TextWordWrap | Qt::AlignLeft | Qt::AlignTop, text);
+                }
                 x += widths[c];
             }
             m_y += h;
         };
         ensure(headingHeight + 14);
         drawRow(headings, {}, bold, headingHeight, true, false);
+        QStringList texts;
+        std::vector<bool> flags;
         for (const TableRow& row : rows) {
-            QStringList texts;
-            std::vector<bool> flags;
+            texts.clear();
+            flags.clear();
             for (const Cell& c : row.cells) {
                 texts << c.text;
                 flags.push_back(c.flagged);
             }
-            double h = rowHeight(texts, m_small);
+            while (texts.size() < static_cast<int>(widths.size()))
+                texts << QString();
+            double full = fullHeight(texts, m_small);
             bool ruleAbove = row.groupStart;
-            if (m_y + h > m_bottom) {
+            if (m_y + std::min(full, capped) > m_bottom) {
                 newPage();
                 drawRow(headings, {}, bold, headingHeight, true, false);
                 // A group continued on a new page says again whose values these are.
@@ -141,14 +155,18 @@ public:
                     for (int c = 0; c < row.carried.size() && c < texts.size(); ++c)
                         if (!row.carried.at(c).isEmpty())
                             texts[c] = row.carried.at(c);
-                    h = rowHeight(texts, m_small);
+                    full = fullHeight(texts, m_small);
                 }
                 ruleAbove = false;
             }
-            m_painter.save();
-            m_painter.setClipRect(QRectF(0, m_y, total(widths), h));
-            drawRow(texts, flags, m_small, h, false, ruleAbove);
-            m_painter.restore();
+            if (full > capped) {
+                m_painter.save();
+                m_painter.setClipRect(QRectF(0, m_y, total(widths), capped));
+                drawRow(texts, flags, m_small, capped, false, ruleAbove);
+                m_painter.restore();
+            } else {
+                drawRow(texts, flags, m_small, full, false, ruleAbove);
+            }
         }
         m_painter.setPen(QPen(kRuleColour, 0.5));
         m_painter.drawLine(QPointF(0, m_y), QPointF(total(widths), m_y));
@@ -175,6 +193,20 @@ private:
             t += w;
         return t;
     }
+    // Table cells repeat (dates, flags, ranges): their wrapped heights are measured once.
+    double textHeight(const QFont& f, const QString& text, double width)
+    {
+        // The table fonts differ only in size and weight; the key stays cheap to build.
+        QString key = text;
+        key += QLatin1Char('\x1f') + QString::number(f.pointSizeF()) +
+               (f.bold() ? QLatin1Char('b') : QLatin1Char('r')) + QString::number(width);
+        const auto found = m_heights.constFind(key);
+        if (found != m_heights.constEnd())
+            return *found;
+        const double h = measure(f, text, width).height();
+        m_heights.insert(key, h);
+        return h;
+    }
     QRectF measure(const QFont& f, const QString& text, double width) const
     {
         const QFontMetricsF fm(f, &m_writer);
@@ -198,6 +230,7 @@ private:
     int m_page = 0;
     QFont m_body;
     QFont m_small;
+    QHash<QString, double> m_heights;
 };
 
 QString periodText(const ReportData& data)
@@ -230,11 +263,11 @@ std::vector<ChartLine> chartLines(const ReportIndicator& ind)
                 {-2.5, QColor(0xDC, 0x14, 0x3C), QStringLiteral("Остеопороз")}};
     std::vector<ChartLine> lines;
     if (ind.bounds.max)
-        lines.push_back({*ind.bounds.max, chartBandColour(),
-                         QStringLiteral("макс. ") + analysis::russianNumber(*ind.bounds.max)});
+        lines.push_back(
+            {*ind.bounds.max, chartBandColour(), QStringLiteral("макс. ") + analysis::russianNumber(*ind.bounds.max)});
     if (ind.bounds.min)
-        lines.push_back({*ind.bounds.min, chartBandColour(),
-                         QStringLiteral("мин. ") + analysis::russianNumber(*ind.bounds.min)});
+        lines.push_back(
+            {*ind.bounds.min, chartBandColour(), QStringLiteral("мин. ") + analysis::russianNumber(*ind.bounds.min)});
     return lines;
 }
 

@@ -89,8 +89,7 @@ TEST_F(ReferenceRangeTest, ValuesAreJudgedAgainstTheirRowsSexBounds)
         {"NaN", std::nan(""), "м", RangeFlag::None, ""},
     };
     for (const Case& c : cases) {
-        const RangeJudgement j =
-            ranges.judge(QStringLiteral("Глюкоза"), QString::fromUtf8(c.sex), c.value);
+        const RangeJudgement j = ranges.judge(QStringLiteral("Глюкоза"), QString::fromUtf8(c.sex), c.value);
         EXPECT_EQ(j.flag, c.flag) << c.what;
         EXPECT_EQ(j.toolTip, QString::fromUtf8(c.toolTip)) << c.what;
         EXPECT_EQ(j.isFlagged(), c.flag != RangeFlag::None) << c.what;
@@ -119,14 +118,13 @@ TEST_F(ReferenceRangeTest, EmptyAndZeroBoundsFlagNothingOnTheirSide)
 
 TEST_F(ReferenceRangeTest, TheFirstRowOfADuplicatedLabelWinsAndMisspeltLabelsAreNotFound)
 {
-    makeTable({QStringLiteral("Мочевина")},
-              {{QStringLiteral("Мmax"), 8},
-               {QStringLiteral("Мmax"), 100},           // a later duplicate: ignored
-               {QStringLiteral("Mmin"), 2},             // Latin M: not the men's min
-               {QStringLiteral("Жmax "), 6},            // trailing blank: not found
-               {QStringLiteral("жmin"), 1},             // lower-case ж: not found
-               {QVariant(), 5},                         // no label at all
-               {QStringLiteral("Жmin"), QVariant()}}); // found, but empty
+    makeTable({QStringLiteral("Мочевина")}, {{QStringLiteral("Мmax"), 8},
+                                             {QStringLiteral("Мmax"), 100},          // a later duplicate: ignored
+                                             {QStringLiteral("Mmin"), 2},            // Latin M: not the men's min
+                                             {QStringLiteral("Жmax "), 6},           // trailing blank: not found
+                                             {QStringLiteral("жmin"), 1},            // lower-case ж: not found
+                                             {QVariant(), 5},                        // no label at all
+                                             {QStringLiteral("Жmin"), QVariant()}}); // found, but empty
     const ReferenceRanges ranges = load();
     EXPECT_EQ(ranges.bounds(QStringLiteral("Мочевина"), Sex::Man).max, 8.0);
     EXPECT_FALSE(ranges.bounds(QStringLiteral("Мочевина"), Sex::Man).min.has_value());
@@ -170,7 +168,8 @@ TEST_F(ReferenceRangeTest, TheStandardTablesFlagTheirOwnTypicalRanges)
     for (const auto& i : list) {
         if (std::isnan(i.menMax) || i.menMax == 0)
             continue;
-        EXPECT_EQ(ranges.judge(i.name, QStringLiteral("м"), i.menMax * 1.5).flag, RangeFlag::Above) << i.name.toStdString();
+        EXPECT_EQ(ranges.judge(i.name, QStringLiteral("м"), i.menMax * 1.5).flag, RangeFlag::Above)
+            << i.name.toStdString();
         EXPECT_FALSE(ranges.judge(i.name, QStringLiteral("м"), i.menMax).isFlagged()) << i.name.toStdString();
         ++checked;
     }
@@ -183,7 +182,7 @@ TEST(TScore, ClassesFollowTheClassificationLines)
     {
         double t;
         RangeFlag flag;
-    } cases[] = {{1.2, RangeFlag::None},         {-1.0, RangeFlag::None},        {-1.01, RangeFlag::Osteopenia},
+    } cases[] = {{1.2, RangeFlag::None},         {-1.0, RangeFlag::None},         {-1.01, RangeFlag::Osteopenia},
                  {-2.49, RangeFlag::Osteopenia}, {-2.5, RangeFlag::Osteoporosis}, {-3.7, RangeFlag::Osteoporosis},
                  {0.0, RangeFlag::None}};
     for (const auto& c : cases)

@@ -107,7 +107,8 @@ TEST_F(ReportTest, HeaderValuesRangesAndFlagsAreRealRussianText)
     analysisRow(QStringLiteral("Таб_БАК"), anna, day(2024, 6, 7), QStringLiteral("ж"), QStringLiteral("Глюкоза"), 7.25);
     analysisRow(QStringLiteral("Таб_БАК"), anna, day(2024, 9, 9), QStringLiteral("ж"), QStringLiteral("Глюкоза"), 3.5);
     // Outside the period, and another person whose name begins with the same letters: both left out.
-    analysisRow(QStringLiteral("Таб_БАК"), anna, day(2023, 12, 31), QStringLiteral("ж"), QStringLiteral("Глюкоза"), 9.75);
+    analysisRow(QStringLiteral("Таб_БАК"), anna, day(2023, 12, 31), QStringLiteral("ж"), QStringLiteral("Глюкоза"),
+                9.75);
     analysisRow(QStringLiteral("Таб_БАК"), QStringLiteral("Анна Петровна"), day(2024, 3, 5), QStringLiteral("ж"),
                 QStringLiteral("Глюкоза"), 8.125);
     analysisRow(QStringLiteral("Таб_Ден"), anna, day(2024, 4, 1), QStringLiteral("ж"),
@@ -151,12 +152,22 @@ TEST_F(ReportTest, APersonWithoutRowsGetsAReportThatSaysSo)
     EXPECT_TRUE(text.contains(QStringLiteral("нет ни одной записи анализов и напоминаний")));
     EXPECT_TRUE(text.contains(QStringLiteral("Нет записей за период.")));
     EXPECT_FALSE(text.contains(QStringLiteral("5,2")));
+
+    // A report of the name-less journals alone has nothing of the person to miss.
+    m_db.exec(QStringLiteral("INSERT INTO Таб_ПоходыВрач (Событие, Дата) VALUES ('Терапевт:\r\nвсё в порядке', %1)")
+                  .arg(day(2024, 4, 4) + 0.5, 0, 'f', 6));
+    ReportRequest visits = request(QStringLiteral("Мария"));
+    visits.sections = {ReportSection::DoctorVisits};
+    const QString visitsText = pdfText(write(visits, QStringLiteral("visits.pdf")));
+    EXPECT_FALSE(visitsText.contains(QStringLiteral("нет ни одной записи")));
+    EXPECT_TRUE(visitsText.contains(QStringLiteral("04.04.2024 12:00 Терапевт: всё в порядке")));
 }
 
 TEST_F(ReportTest, ANameWithQuotesPercentAndUnderscoreIsMatchedExactly)
 {
     const QString odd = QStringLiteral("О'Нил \"100%\"_м");
-    analysisRow(QStringLiteral("Таб_ОАК"), odd, day(2024, 3, 5), QStringLiteral("м"), QStringLiteral("Гемоглобин"), 141.5);
+    analysisRow(QStringLiteral("Таб_ОАК"), odd, day(2024, 3, 5), QStringLiteral("м"), QStringLiteral("Гемоглобин"),
+                141.5);
     // Would match if the name were a LIKE pattern ('_' any letter, '%' anything) or compared without case.
     analysisRow(QStringLiteral("Таб_ОАК"), QStringLiteral("О'Нил \"100%\"Xм"), day(2024, 3, 6), QStringLiteral("м"),
                 QStringLiteral("Гемоглобин"), 122.5);

@@ -145,8 +145,9 @@ protected:
                   Connection::OpenMode::CreateIfMissing);
         store::standardschema::createAll(m_db);
         const double d = store::dayserial::fromDate(QDate(2024, 3, 5));
-        store::Statement bak(m_db, QStringLiteral("INSERT INTO Таб_БАК (Имя, Дата, Пол, Глюкоза, Холестерин_общий, АЛТ) "
-                                                  "VALUES (?,?,?,?,?,?)"));
+        store::Statement bak(m_db,
+                             QStringLiteral("INSERT INTO Таб_БАК (Имя, Дата, Пол, Глюкоза, Холестерин_общий, АЛТ) "
+                                            "VALUES (?,?,?,?,?,?)"));
         const QList<QVariantList> rows = {{QStringLiteral("Анна, \"Аня\""), d, QStringLiteral("ж"), 0.1, 1.0 / 3, 1e20},
                                           {QStringLiteral("Пётр"), d + 0.5, QStringLiteral("м"), -2.5, QVariant(), 0.0},
                                           {QString(), QVariant(), QVariant(), 5.55, 123456789.125, 7}};
@@ -220,7 +221,8 @@ TEST_F(TableExportTest, TheSqlcipherShellImportsTheCsvFilesBackToTheSameNamesAnd
     exportAllTables(m_db, out());
     const QString plain = m_dir.filePath(QStringLiteral("plain.db"));
     // The shell of SQLite 3.15 does not quote the table name of .import, so the copies get plain names.
-    const QStringList tables = {QStringLiteral("Таб_БАК"), QStringLiteral("Tab_Lek"), QStringLiteral("Заметки/2024: итоги")};
+    const QStringList tables = {QStringLiteral("Таб_БАК"), QStringLiteral("Tab_Lek"),
+                                QStringLiteral("Заметки/2024: итоги")};
     for (int t = 0; t < tables.size(); ++t) {
         const QString& table = tables.at(t);
         QProcess p;
@@ -266,7 +268,8 @@ TEST_F(TableExportTest, TheWorkbookHoldsASheetPerTableWithTheSameValues)
             for (std::size_t c = 0; c < data.rows[r].size(); ++c) {
                 const Expected& e = data.rows[r][c];
                 const QString got = cells.value(static_cast<int>(c));
-                const std::string where = (tables.at(t) + QLatin1Char('.') + data.names.at(static_cast<int>(c))).toStdString();
+                const std::string where =
+                    (tables.at(t) + QLatin1Char('.') + data.names.at(static_cast<int>(c))).toStdString();
                 // The workbook writer keeps 16 significant digits (the CSV files keep every one): a date cell holds
                 // the same serial (the spreadsheet's count agrees from March 1900 on), a number the same value.
                 if (e.kind == Expected::Date || e.kind == Expected::Number)
@@ -303,10 +306,9 @@ TEST_F(TableExportTest, LibreOfficeReadsTheFirstSheetAsWritten)
 
 TEST(SheetNames, AreShortUniqueAndFreeOfForbiddenCharacters)
 {
-    const QStringList names = sheetNames({QStringLiteral("Очень_длинное_имя_таблицы_номер_один"),
-                                          QStringLiteral("Очень_длинное_имя_таблицы_номер_два"),
-                                          QStringLiteral("a[1]:b*c?d/e\\f"), QStringLiteral("ABC"),
-                                          QStringLiteral("abc")});
+    const QStringList names = sheetNames(
+        {QStringLiteral("Очень_длинное_имя_таблицы_номер_один"), QStringLiteral("Очень_длинное_имя_таблицы_номер_два"),
+         QStringLiteral("a[1]:b*c?d/e\\f"), QStringLiteral("ABC"), QStringLiteral("abc")});
     EXPECT_EQ(names.at(0), QStringLiteral("Очень_длинное_имя_таблицы_номер"));
     EXPECT_EQ(names.at(1), QStringLiteral("Очень_длинное_имя_таблицы_ном~2"));
     EXPECT_EQ(names.at(2), QStringLiteral("a_1__b_c_d_e_f"));

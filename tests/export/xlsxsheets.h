@@ -12,7 +12,7 @@ namespace xlsxcheck {
 struct SheetCells
 {
     QString name;
-    std::vector<QStringList> rows; // row by row from row 1; a missing cell is ""
+    std::vector<QStringList> rows;          // row by row from row 1; a missing cell is ""
     std::vector<std::vector<bool>> numeric; // whether the cell was written as a number
 };
 

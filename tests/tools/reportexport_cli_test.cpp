@@ -83,9 +83,10 @@ TEST_F(ReportExportCliTest, ReportWritesTheChosenSectionsForThePersonAndPeriod)
     const QString person = firstPerson();
     ASSERT_FALSE(person.isEmpty());
     const QString out = file(QStringLiteral("отчёт.pdf"));
-    const ToolRun r = tool({QStringLiteral("report"), db(), QStringLiteral("--person"), person, QStringLiteral("--from"),
-                        QStringLiteral("01.01.2000"), QStringLiteral("--to"), QDate::currentDate().toString(Qt::ISODate),
-                        QStringLiteral("--kinds"), QStringLiteral("БАК,ден"), QStringLiteral("-o"), out});
+    const ToolRun r =
+        tool({QStringLiteral("report"), db(), QStringLiteral("--person"), person, QStringLiteral("--from"),
+              QStringLiteral("01.01.2000"), QStringLiteral("--to"), QDate::currentDate().toString(Qt::ISODate),
+              QStringLiteral("--kinds"), QStringLiteral("БАК,ден"), QStringLiteral("-o"), out});
     ASSERT_EQ(r.code, 0) << r.err.toStdString();
     EXPECT_EQ(modeOf(out), 0600u);
     const QString text = pdfText(out);
@@ -97,7 +98,8 @@ TEST_F(ReportExportCliTest, ReportWritesTheChosenSectionsForThePersonAndPeriod)
     EXPECT_FALSE(text.contains(QStringLiteral("Общий анализ крови")));
     EXPECT_FALSE(text.contains(QStringLiteral("Приём лекарств")));
     // The demo family has out-of-range values; they are flagged in words.
-    EXPECT_TRUE(text.contains(QStringLiteral("выше нормы (макс.")) || text.contains(QStringLiteral("ниже нормы (мин.")));
+    EXPECT_TRUE(text.contains(QStringLiteral("выше нормы (макс.")) ||
+                text.contains(QStringLiteral("ниже нормы (мин.")));
 }
 
 TEST_F(ReportExportCliTest, ReportRefusesBadInputWithTheReasonAndWritesNothing)
@@ -118,14 +120,14 @@ TEST_F(ReportExportCliTest, ReportRefusesBadInputWithTheReasonAndWritesNothing)
     };
     for (const auto& c : cases) {
         const ToolRun r = tool(QStringList{QStringLiteral("report"), db(), QStringLiteral("--person"),
-                                       QStringLiteral("Анна"), QStringLiteral("-o"), out} +
-                           c.extra);
+                                           QStringLiteral("Анна"), QStringLiteral("-o"), out} +
+                               c.extra);
         EXPECT_EQ(r.code, c.code) << c.says;
         EXPECT_TRUE(r.err.contains(QString::fromUtf8(c.says))) << r.err.toStdString();
         EXPECT_FALSE(QFile::exists(out)) << c.says;
     }
     const ToolRun missing = tool({QStringLiteral("report"), db(), QStringLiteral("--person"), QStringLiteral("Анна"),
-                              QStringLiteral("-o"), file(QStringLiteral("нет/папки/r.pdf"))});
+                                  QStringLiteral("-o"), file(QStringLiteral("нет/папки/r.pdf"))});
     EXPECT_EQ(missing.code, 1);
     EXPECT_TRUE(missing.err.contains(QStringLiteral("Не удалось создать файл в папке"))) << missing.err.toStdString();
     EXPECT_TRUE(QDir(m_dir.path()).entryList({QStringLiteral(".*.part-*")}, QDir::Files | QDir::Hidden).isEmpty());
