@@ -404,11 +404,11 @@ void itemReport(const Settings& s, const QString& folder)
     const QString db = QDir(folder).filePath(QStringLiteral("DB_Velentor.mdb"));
     const QString person = persons().at(0).name;
     const QDate from(1986, 1, 1), to(2026, 1, 1);
-    const auto ours = child(s, QStringLiteral("report"),
-                            {QStringLiteral("report"), QStringLiteral("--dir"), folder, QStringLiteral("--repeat"),
-                             QString::number(std::min(s.runs, 3)), QStringLiteral("--person"), person,
-                             QStringLiteral("--from"), from.toString(Qt::ISODate), QStringLiteral("--to"),
-                             to.toString(Qt::ISODate)});
+    const auto ours =
+        child(s, QStringLiteral("report"),
+              {QStringLiteral("report"), QStringLiteral("--dir"), folder, QStringLiteral("--repeat"),
+               QString::number(std::min(s.runs, 3)), QStringLiteral("--person"), person, QStringLiteral("--from"),
+               from.toString(Qt::ISODate), QStringLiteral("--to"), to.toString(Qt::ISODate)});
     // The limit: the same rows read by bare SQL, each table of the report once per run.
     const double a = store::dayserial::fromDate(from), b = store::dayserial::fromDate(to.addDays(1));
     QString one;
@@ -418,8 +418,8 @@ void itemReport(const Settings& s, const QString& folder)
                    .arg(store::quoteIdentifier(t), person)
                    .arg(a)
                    .arg(b);
-    for (const QString& t : {QStringLiteral("Tab_Lek"), QStringLiteral("Таб_ПоходыВрач"),
-                             QStringLiteral("Таб_Новообразования")})
+    for (const QString& t :
+         {QStringLiteral("Tab_Lek"), QStringLiteral("Таб_ПоходыВрач"), QStringLiteral("Таб_Новообразования")})
         one += QStringLiteral("SELECT * FROM %1 WHERE Дата >= %2 AND Дата < %3 ORDER BY Дата;\n")
                    .arg(store::quoteIdentifier(t))
                    .arg(a)
