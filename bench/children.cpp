@@ -1,5 +1,6 @@
 // The measured sides of the benchmark items, each run in a child process of its own.
 #include "children.h"
+#include "openformats.h"
 
 #include "process.h"
 
@@ -298,6 +299,8 @@ int childMain(const Options& o, long long mainNs)
     (void)mainNs;
     if (o.mode == QLatin1String("chart-probe"))
         return chartProbe(o.repeat);
+    if (o.mode == QLatin1String("report") || o.mode == QLatin1String("csv"))
+        return openFormatsChild(o.mode, o.dir, o.repeat, o.person, o.from, o.to);
 
     if (o.mode == QLatin1String("start-bare") || o.mode == QLatin1String("mem-bare")) {
         QMainWindow window;

@@ -13,7 +13,7 @@ packages=(
   xvfb xauth fonts-dejavu-core
 )
 if [ "${1:-}" = "--tests" ]; then
-  packages+=(libreoffice-calc-nogui clang-14 libclang-rt-14-dev)
+  packages+=(libreoffice-calc-nogui poppler-utils clang-14 libclang-rt-14-dev)
 fi
 
 missing=()

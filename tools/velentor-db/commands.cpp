@@ -112,7 +112,7 @@ int commandCreate(const QString& file, bool withDemoData)
 }
 
 // The password of an existing file, or nothing (after saying why) when the file is missing or none was given.
-static std::optional<QString> passwordOfExisting(const QString& file)
+std::optional<QString> passwordOfExisting(const QString& file)
 {
     if (!QFileInfo::exists(file)) {
         printErr(QStringLiteral("Файл «%1» не найден.").arg(file));

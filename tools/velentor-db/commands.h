@@ -2,6 +2,8 @@
 
 #include <QString>
 
+#include <optional>
+
 namespace velentor::tools {
 
 // Exit codes of velentor-db.
@@ -12,6 +14,12 @@ constexpr int kExitUsage = 2;
 int commandCreate(const QString& file, bool withDemoData);
 int commandCheck(const QString& file);
 int commandPasswd(const QString& file);
+// report FILE --person NAME [--from D] [--to D] [--kinds LIST] [--chart NAME]... -o OUT.pdf (args after "report")
+int commandReport(const QStringList& args, const QString& usage);
+int commandExport(const QString& file, const QString& folder);
+
+// The password of an existing file, or nothing (after saying why) when the file is missing or none was given.
+std::optional<QString> passwordOfExisting(const QString& file);
 
 void printOut(const QString& text);
 void printErr(const QString& text);

@@ -1,9 +1,14 @@
-// velentor-db: creates, fills with an example, checks and re-keys Velentor database files.
+// velentor-db: creates, fills with an example, checks and re-keys Velentor database files; writes the report for the
+// doctor and exports every table in open formats.
 
 #include "commands.h"
 
 #include <QCoreApplication>
+#include <QGuiApplication>
 #include <QStringList>
+
+#include <cstring>
+#include <memory>
 
 using namespace velentor::tools;
 
@@ -12,7 +17,7 @@ namespace {
 QString helpText()
 {
     return QStringLiteral(
-        "Использование: velentor-db КОМАНДА ФАЙЛ\n"
+        "Использование: velentor-db КОМАНДА ФАЙЛ [ПАРАМЕТРЫ]\n"
         "\n"
         "Команды:\n"
         "  create ФАЙЛ   создать новую базу данных со стандартными таблицами и справочными значениями;\n"
@@ -21,6 +26,14 @@ QString helpText()
         "                напоминания, лекарства, походы к врачу, новообразования\n"
         "  check ФАЙЛ    проверить целостность файла и наличие всех таблиц с нужным числом колонок\n"
         "  passwd ФАЙЛ   сменить пароль (пустой новый пароль снимает шифрование)\n"
+        "  report ФАЙЛ --person ИМЯ [--from ДАТА] [--to ДАТА] [--kinds СПИСОК] [--chart ПОКАЗАТЕЛЬ]... -o ОТЧЁТ.pdf\n"
+        "                отчёт для врача (PDF, A4) по одному человеку за период; имя сравнивается точно.\n"
+        "                ДАТА — дд.мм.гггг или гггг-мм-дд; по умолчанию с самой ранней записи по сегодня.\n"
+        "                СПИСОК через запятую из: бак,оак,оам,ден,лек,врач,но,напом (по умолчанию все).\n"
+        "                --chart добавляет график показателя, даже если он всегда в норме.\n"
+        "  export ФАЙЛ ПАПКА\n"
+        "                записать каждую таблицу в ПАПКУ как CSV (UTF-8, строка заголовков, даты ISO 8601,\n"
+        "                числа с точкой) и все таблицы в одну книгу Все_таблицы.xlsx (лист на таблицу)\n"
         "\n"
         "Пароль берётся из переменной окружения VELENTOR_DB_PASSWORD; если её нет, он\n"
         "запрашивается без отображения (или читается одной строкой со стандартного ввода).\n"
@@ -35,13 +48,23 @@ QString helpText()
 
 int main(int argc, char* argv[])
 {
-    QCoreApplication app(argc, argv);
+    // The report draws text and charts, which needs the GUI module's fonts; no window is ever shown, so it runs
+    // offscreen unless the caller chose a platform.
+    const bool drawing = argc > 1 && std::strcmp(argv[1], "report") == 0;
+    if (drawing && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    std::unique_ptr<QCoreApplication> app =
+        drawing ? std::make_unique<QGuiApplication>(argc, argv) : std::make_unique<QCoreApplication>(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("velentor-db"));
     const QStringList args = QCoreApplication::arguments().mid(1);
     if (args.contains(QStringLiteral("--help")) || args.contains(QStringLiteral("-h"))) {
         printOut(helpText());
         return kExitOk;
     }
+    if (!args.isEmpty() && args.at(0) == QLatin1String("report"))
+        return commandReport(args.mid(1), helpText());
+    if (args.size() == 3 && args.at(0) == QLatin1String("export"))
+        return commandExport(args.at(1), args.at(2));
     if (args.size() != 2) {
         printErr(helpText());
         return kExitUsage;

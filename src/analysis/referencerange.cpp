@@ -1,0 +1,160 @@
+#include "referencerange.h"
+
+#include "store/connection.h"
+#include "store/schema.h"
+#include "store/standardschema.h"
+#include "store/statement.h"
+#include "store/textformat.h"
+
+#include <QLocale>
+
+#include <cmath>
+
+namespace velentor::analysis {
+
+namespace {
+
+const QString kSexColumn = QStringLiteral("Пол");
+const QString kDensitometryTable = QStringLiteral("Таб_Ден");
+
+// A bound cell: numbers as stored; text as a number in the user's form or with a point (files from other tools);
+// anything else, 0 included, is no bound.
+std::optional<double> boundOf(const QVariant& cell)
+{
+    if (!cell.isValid() || cell.isNull())
+        return std::nullopt;
+    double v = 0;
+    const int type = cell.typeId();
+    if (type == QMetaType::Double || type == QMetaType::LongLong || type == QMetaType::Int) {
+        v = cell.toDouble();
+    } else {
+        const QString text = cell.toString().trimmed();
+        bool ok = false;
+        if (!store::textformat::tryParseNumber(text, &v)) {
+            v = QLocale::c().toDouble(text, &ok);
+            if (!ok)
+                return std::nullopt;
+        }
+    }
+    if (!std::isfinite(v) || v == 0)
+        return std::nullopt;
+    return v;
+}
+
+} // namespace
+
+Sex sexOf(const QString& text)
+{
+    const QString s = text.trimmed().toLower();
+    if (s == QStringLiteral("м"))
+        return Sex::Man;
+    if (s == QStringLiteral("ж"))
+        return Sex::Woman;
+    return Sex::Unknown;
+}
+
+QString russianNumber(double value)
+{
+    QLocale l(QLocale::Russian, QLocale::Russia);
+    l.setNumberOptions(QLocale::OmitGroupSeparator);
+    return l.toString(value, 'g', QLocale::FloatingPointShortest);
+}
+
+RangeJudgement judgeValue(double value, const ReferenceBounds& bounds)
+{
+    if (value == 0 || !std::isfinite(value))
+        return {};
+    if (bounds.min && value < *bounds.min)
+        return {RangeFlag::Below, QStringLiteral("ниже нормы (мин. %1)").arg(russianNumber(*bounds.min))};
+    if (bounds.max && value > *bounds.max)
+        return {RangeFlag::Above, QStringLiteral("выше нормы (макс. %1)").arg(russianNumber(*bounds.max))};
+    return {};
+}
+
+RangeJudgement judgeTScore(double value)
+{
+    if (value == 0 || !std::isfinite(value))
+        return {};
+    if (value <= -2.5)
+        return {RangeFlag::Osteoporosis, QStringLiteral("ниже нормы (остеопороз: T ≤ −2,5)")};
+    if (value < -1)
+        return {RangeFlag::Osteopenia, QStringLiteral("ниже нормы (остеопения: T < −1)")};
+    return {};
+}
+
+ReferenceRanges ReferenceRanges::load(const store::Connection& connection, const QString& referenceTable)
+{
+    ReferenceRanges ranges;
+    if (referenceTable.isEmpty() || !connection.hasTable(referenceTable))
+        return ranges;
+    store::Statement st(connection, QStringLiteral("SELECT * FROM %1").arg(store::quoteIdentifier(referenceTable)));
+    int sexColumn = -1;
+    for (int c = 0; c < st.columnCount(); ++c)
+        if (st.columnName(c) == kSexColumn)
+            sexColumn = c;
+    if (sexColumn < 0)
+        return ranges;
+    const QString labels[LabelCount] = {QStringLiteral("Мmin"), QStringLiteral("Мmax"), QStringLiteral("Жmin"),
+                                        QStringLiteral("Жmax")};
+    while (st.step()) {
+        const QVariant labelCell = st.columnValue(sexColumn);
+        if (labelCell.isNull())
+            continue;
+        const QString label = labelCell.toString();
+        for (int l = 0; l < LabelCount; ++l) {
+            // The first row of a label is the one the lookup returns; later duplicates are ignored.
+            if (label != labels[l] || ranges.m_rows[l])
+                continue;
+            QHash<QString, std::optional<double>> row;
+            for (int c = 0; c < st.columnCount(); ++c)
+                if (c != sexColumn)
+                    row.insert(st.columnName(c), boundOf(st.columnValue(c)));
+            ranges.m_rows[l] = std::move(row);
+        }
+    }
+    return ranges;
+}
+
+ReferenceRanges ReferenceRanges::forAnalysisTable(const store::Connection& connection, const QString& analysisTable)
+{
+    return load(connection, store::standardschema::referenceTableOf(analysisTable));
+}
+
+bool ReferenceRanges::isEmpty() const
+{
+    for (const auto& row : m_rows)
+        if (row)
+            return false;
+    return true;
+}
+
+std::optional<double> ReferenceRanges::bound(Label label, const QString& indicator) const
+{
+    const auto& row = m_rows[label];
+    if (!row)
+        return std::nullopt;
+    return row->value(indicator, std::nullopt);
+}
+
+ReferenceBounds ReferenceRanges::bounds(const QString& indicator, Sex sex) const
+{
+    switch (sex) {
+    case Sex::Man:
+        return {bound(MenMin, indicator), bound(MenMax, indicator)};
+    case Sex::Woman:
+        return {bound(WomenMin, indicator), bound(WomenMax, indicator)};
+    case Sex::Unknown:
+        break;
+    }
+    return {};
+}
+
+RangeJudgement judgeAnalysisValue(const ReferenceRanges& ranges, const QString& analysisTable, const QString& indicator,
+                                  const QString& sexText, double value)
+{
+    if (analysisTable == kDensitometryTable)
+        return store::schema::isTScoreColumn(indicator) ? judgeTScore(value) : RangeJudgement{};
+    return ranges.judge(indicator, sexText, value);
+}
+
+} // namespace velentor::analysis

@@ -1,0 +1,89 @@
+#pragma once
+
+#include <QHash>
+#include <QString>
+
+#include <array>
+#include <optional>
+
+namespace velentor::store {
+class Connection;
+}
+
+// Out-of-range judgement of analysis values, without widgets: the grids, the charts and the report for the doctor
+// all ask these functions, so a flag means the same everywhere.
+namespace velentor::analysis {
+
+enum class Sex { Unknown, Man, Woman };
+
+// "м"/"ж" in either letter case and with surrounding blanks; anything else is Unknown (no reference applies).
+Sex sexOf(const QString& text);
+
+// One sex's bounds of one indicator. A missing, empty, unreadable or 0 bound is none: the program treats 0 as empty.
+struct ReferenceBounds
+{
+    std::optional<double> min;
+    std::optional<double> max;
+    bool isEmpty() const { return !min && !max; }
+};
+
+enum class RangeFlag { None, Below, Above, Osteopenia, Osteoporosis };
+
+struct RangeJudgement
+{
+    RangeFlag flag = RangeFlag::None;
+    QString toolTip; // «выше нормы (макс. 5,5)»; empty when not flagged
+    bool isFlagged() const { return flag != RangeFlag::None; }
+};
+
+// A number as the program shows it to a Russian reader: decimal comma, shortest exact form, no group separators.
+QString russianNumber(double value);
+
+// Below min / above max of the bounds; a value of 0 (not measured) or a non-finite value is never flagged.
+RangeJudgement judgeValue(double value, const ReferenceBounds& bounds);
+
+// Densitometry T-scores: below -1 osteopenia, -2.5 and below osteoporosis (the WHO classes); 0 is not measured.
+RangeJudgement judgeTScore(double value);
+
+// The reference table of one laboratory kind (Таб_рефЗначБАК, …), read once into memory.
+//
+// A row is found by its label in `Пол` exactly as written ("Мmin", "Мmax", "Жmin", "Жmax": Cyrillic М/Ж, Latin
+// min/max), and an indicator by its column name exactly as written, as the reference boxes beside the charts look
+// them up, so a flag and the boxes never disagree. A label spelt otherwise (a Latin "M", other letter case, blanks)
+// is not found and gives no bounds. When several rows carry one label, the first in the table's order wins, the
+// one the boxes show.
+class ReferenceRanges
+{
+public:
+    ReferenceRanges() = default;
+
+    // Reads the whole table; a database without it (or without its `Пол` column) gives empty ranges.
+    // A failure of the store itself throws store::StoreError.
+    static ReferenceRanges load(const store::Connection& connection, const QString& referenceTable);
+    // The ranges of an analysis table (Таб_БАК → Таб_рефЗначБАК); empty for a table without a reference table.
+    static ReferenceRanges forAnalysisTable(const store::Connection& connection, const QString& analysisTable);
+
+    bool isEmpty() const;
+    ReferenceBounds bounds(const QString& indicator, Sex sex) const;
+    ReferenceBounds bounds(const QString& indicator, const QString& sexText) const
+    {
+        return bounds(indicator, sexOf(sexText));
+    }
+    RangeJudgement judge(const QString& indicator, const QString& sexText, double value) const
+    {
+        return judgeValue(value, bounds(indicator, sexText));
+    }
+
+private:
+    enum Label { MenMin, MenMax, WomenMin, WomenMax, LabelCount };
+    // Per label: present when a row carries it; the indicator's bound, none for an empty cell.
+    std::array<std::optional<QHash<QString, std::optional<double>>>, LabelCount> m_rows;
+    std::optional<double> bound(Label label, const QString& indicator) const;
+};
+
+// Judges a value of any analysis table's column: the T-score columns of Таб_Ден by their classes, every other
+// column by the ranges (which are empty for Таб_Ден, so its other columns are never flagged).
+RangeJudgement judgeAnalysisValue(const ReferenceRanges& ranges, const QString& analysisTable, const QString& indicator,
+                                  const QString& sexText, double value);
+
+} // namespace velentor::analysis
