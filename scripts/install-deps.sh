@@ -1,7 +1,14 @@
 #!/usr/bin/env bash
 # Installs the Debian 12 packages the build and the program need; with --tests also what only the tests use
-# (LibreOffice, to open the exported workbooks). Safe to run again.
+# (LibreOffice, to open the exported workbooks; the desktop-file and AppStream validators). Safe to run again.
+# With --list (before --tests) it only prints the package names, one a line: scripts/check-deps.sh reads them.
 set -euo pipefail
+
+list=false
+if [ "${1:-}" = "--list" ]; then
+  list=true
+  shift
+fi
 
 packages=(
   build-essential cmake ninja-build pkg-config git
@@ -10,9 +17,17 @@ packages=(
   libxlsxwriter-dev
   libgtest-dev zlib1g-dev
   xvfb xauth fonts-dejavu-core
+  dpkg-dev file
 )
 if [ "${1:-}" = "--tests" ]; then
   packages+=(libreoffice-calc-nogui)
+fi
+if [ "${1:-}" = "--tests" ]; then
+  packages+=(desktop-file-utils appstream)
+fi
+if $list; then
+  printf '%s\n' "${packages[@]}"
+  exit 0
 fi
 
 missing=()
