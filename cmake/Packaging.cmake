@@ -26,10 +26,9 @@ set(CPACK_PACKAGE_NAME velentor)
 set(CPACK_PACKAGE_VENDOR "Velentor")
 set(CPACK_PACKAGE_CONTACT "Velentor maintainers <maintainers@velentor.example>")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "family medical records: analyses, densitometry, reminders, journals")
-set(CPACK_PACKAGE_DESCRIPTION
-    "Velentor keeps a family's medical records for life in one password-protected (SQLCipher) database file:\n"
-    "laboratory analyses and bone densitometry charted against their reference ranges, reminders, medication,\n"
-    "doctor-visit and neoplasm journals, spreadsheet export and a backup copy. Its texts are Russian.")
+set(CPACK_PACKAGE_DESCRIPTION "Velentor keeps a family's medical records for life in one password-protected \
+(SQLCipher) database file: laboratory analyses and bone densitometry charted against their reference ranges, \
+reminders, medication, doctor-visit and neoplasm journals, spreadsheet export and a backup copy. Its texts are Russian.")
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_STRIP_FILES ON)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
