@@ -10,7 +10,8 @@
 # and fails when a package is neither in the install list (scripts/install-deps.sh --list) nor pulled in by one
 # that is through Depends or Pre-Depends (Recommends do not count: the list is installed without them).
 #
-# VELENTOR_DEPS_WITHOUT="pkg ..." leaves those packages out of the list (to see the check catch a gap).
+# VELENTOR_DEPS_WITHOUT="pkg ..." leaves those packages out of the list (to see the check catch a gap);
+# VELENTOR_DEPS_VERBOSE=1 prints every file with its package.
 set -euo pipefail
 
 if [ $# -ne 1 ] || [ ! -f "$1/CMakeCache.txt" ]; then
@@ -149,6 +150,7 @@ for entry in "${used[@]}"; do
     failures=$((failures + 1))
     continue
   fi
+  [ -n "${VELENTOR_DEPS_VERBOSE:-}" ] && echo "  $path ($what): $pkgs"
   ok=false
   for p in $pkgs; do
     if [ -n "${brought[$p]:-}" ]; then ok=true; packages_used["$p"]=1; fi

@@ -61,6 +61,7 @@ int main(int argc, char* argv[])
                           .arg(QDir::toNativeSeparators(dataFolder.path)));
     QApplication::setApplicationName(QStringLiteral("Velentor"));
     QApplication::setApplicationDisplayName(QStringLiteral("Velentor"));
+    // The installed desktop entry and icon (packaging/) carry this name: the desktop matches the window to them.
     QGuiApplication::setDesktopFileName(QStringLiteral("org.velentor.Velentor"));
     QApplication::setStyle(QStringLiteral("Fusion"));
 

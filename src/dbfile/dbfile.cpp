@@ -181,7 +181,8 @@ void restoreCopy(const QString& copy, const QString& target, const QString& pass
     temp.placeAt(target);
 }
 
-void createDatabase(const QString& target, const QString& password)
+void createDatabase(const QString& target, const QString& password,
+                    const std::function<void(store::Connection&)>& fill)
 {
     refuseExisting(target);
     TemporaryBeside temp(target);
@@ -191,6 +192,8 @@ void createDatabase(const QString& target, const QString& password)
         Connection connection;
         connection.open(temp.path(), password);
         store::standardschema::createAll(connection);
+        if (fill)
+            fill(connection);
         connection.close();
     }
     temp.placeAt(target);

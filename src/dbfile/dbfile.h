@@ -10,6 +10,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
+
 namespace velentor::store {
 class Connection;
 }
@@ -38,8 +40,10 @@ QMap<QString, qint64> rowCounts(store::Connection& connection);
 void restoreCopy(const QString& copy, const QString& target, const QString& password);
 
 // Creates a new database at `target`, which must not exist, with the standard tables and reference values (the
-// same code as `velentor-db create`). An empty password makes a plain SQLite file.
-void createDatabase(const QString& target, const QString& password);
+// same code as `velentor-db create`). An empty password makes a plain SQLite file. `fill`, when given, adds rows
+// (an example family) before the file is placed.
+void createDatabase(const QString& target, const QString& password,
+                    const std::function<void(store::Connection&)>& fill = {});
 
 // Re-keys the file at `path` (an empty new password makes a plain file). The re-keyed file is built beside it, and
 // replaces it only when every table holds as many rows as before. A wrong current password changes nothing.
