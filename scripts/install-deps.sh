@@ -1,8 +1,15 @@
 #!/usr/bin/env bash
 # Installs the Debian 12 packages the build and the program need; with --tests also what only the tests use
-# (LibreOffice, to open the exported workbooks; clang with its libFuzzer and sanitizer runtimes, for
-# scripts/fuzz.sh). Safe to run again.
+# (LibreOffice, to open the exported workbooks; poppler-utils, to read the reports back; clang with its libFuzzer and
+# sanitizer runtimes, for scripts/fuzz.sh; the desktop-file and AppStream validators). Safe to run again.
+# With --list (before --tests) it only prints the package names, one a line: scripts/check-deps.sh reads them.
 set -euo pipefail
+
+list=false
+if [ "${1:-}" = "--list" ]; then
+  list=true
+  shift
+fi
 
 packages=(
   build-essential cmake ninja-build pkg-config git
@@ -11,9 +18,14 @@ packages=(
   libxlsxwriter-dev
   libgtest-dev zlib1g-dev
   xvfb xauth fonts-dejavu-core
+  dpkg-dev file
 )
 if [ "${1:-}" = "--tests" ]; then
-  packages+=(libreoffice-calc-nogui poppler-utils clang-14 libclang-rt-14-dev)
+  packages+=(libreoffice-calc-nogui poppler-utils clang-14 libclang-rt-14-dev desktop-file-utils appstream)
+fi
+if $list; then
+  printf '%s\n' "${packages[@]}"
+  exit 0
 fi
 
 missing=()

@@ -3,6 +3,7 @@
 #include "demodata.h"
 #include "passwordinput.h"
 
+#include "dbfile/dbfile.h"
 #include "store/connection.h"
 #include "store/schema.h"
 #include "store/standardschema.h"
@@ -15,6 +16,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
 #include <optional>
 
 namespace velentor::tools {
@@ -89,21 +91,13 @@ int commandCreate(const QString& file, bool withDemoData)
     }
     if (password->isEmpty())
         printErr(QStringLiteral("Внимание: пароль пуст, файл будет обычной базой SQLite без шифрования."));
-    bool created = false;
     try {
-        Connection connection;
-        connection.open(file, *password, Connection::OpenMode::CreateIfMissing);
-        created = true;
-        store::standardschema::createAll(connection);
+        std::function<void(Connection&)> fill;
         if (withDemoData)
-            fillDemoData(connection, QDate::currentDate());
-        connection.close();
+            fill = [](Connection& connection) { fillDemoData(connection, QDate::currentDate()); };
+        dbfile::createDatabase(file, *password, fill);
     } catch (const StoreError& e) {
         printErr(QStringLiteral("Не удалось создать базу данных «%1»: %2").arg(file, e.message()));
-        if (created || QFileInfo(file).size() == 0) {
-            QFile::remove(file);
-            QFile::remove(file + QStringLiteral("-journal"));
-        }
         return kExitFailure;
     }
     printOut(withDemoData ? QStringLiteral("Создана база данных с примером семьи: %1").arg(file)
@@ -193,14 +187,16 @@ int commandPasswd(const QString& file)
     if (!password)
         return kExitFailure;
     try {
-        Connection connection;
-        connection.open(file, *password);
+        {
+            // A wrong password is refused before the new one is asked for.
+            Connection connection;
+            connection.open(file, *password);
+        }
         const auto replacement =
             newPassword(kNewPasswordVariable, QStringLiteral("Новый пароль (пусто — снять шифрование): "), true);
         if (!replacement)
             return kExitFailure;
-        connection.changePassword(*replacement);
-        connection.close();
+        dbfile::changePassword(file, *password, *replacement);
         if (replacement->isEmpty())
             printOut(QStringLiteral("Шифрование снято: «%1» теперь обычная база SQLite без пароля.").arg(file));
         else
