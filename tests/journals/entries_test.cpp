@@ -373,7 +373,8 @@ TEST_F(Entries, AnEntryMadeNowLeadsANewestFirstSearchResult)
                                        QStringLiteral("терапевт"));
     visits.last();
     velentor::journals::enterRow(
-        visits, [](store::Query& q) { q.fieldByName(QStringLiteral("Событие")).setAsString(QStringLiteral("Терапевт")); },
+        visits,
+        [](store::Query& q) { q.fieldByName(QStringLiteral("Событие")).setAsString(QStringLiteral("Терапевт")); },
         clockNow, dialogs, QStringLiteral("Не удалось ввести.\r"));
     EXPECT_EQ(columnTexts(visits, QStringLiteral("Событие")),
               (QStringList{QStringLiteral("Терапевт"), QStringLiteral("Терапевт, анализы"),
