@@ -18,6 +18,7 @@ FileAccess fileAccessOf(const QString& path)
     const QByteArray file = QFile::encodeName(path);
     const QByteArray folder = QFile::encodeName(QFileInfo(path).absolutePath());
     a.exists = ::access(file.constData(), F_OK) == 0;
+    a.fileReadable = a.exists && ::access(file.constData(), R_OK) == 0;
     a.fileWritable = a.exists && ::access(file.constData(), W_OK) == 0;
     // A journal is created, written and removed beside the file: the folder needs write and search rights.
     a.folderWritable = ::access(folder.constData(), W_OK | X_OK) == 0;
@@ -72,15 +73,16 @@ Classified classify(int extendedCode, const QString& engineText, const FileAcces
         // A file deleted under an open connection is reported as read-only (SQLITE_READONLY_DBMOVED).
         const ErrorCause found = writeRefusal(access);
         c.cause = extendedCode == SQLITE_READONLY_DBMOVED && access.exists ? ErrorCause::FileGone
-                  : found == ErrorCause::Other                            ? ErrorCause::ReadOnlyFile
-                                                                          : found;
+                  : found == ErrorCause::Other                             ? ErrorCause::ReadOnlyFile
+                                                                           : found;
         break;
     }
     case SQLITE_PERM:
     case SQLITE_CANTOPEN: {
         // The engine cannot make its journal in a folder closed for writing, and says it cannot open the file.
         const ErrorCause found = writeRefusal(access);
-        c.cause = found == ErrorCause::Other ? ErrorCause::CannotOpen : found;
+        c.cause =
+            found == ErrorCause::Other || (access.exists && !access.fileReadable) ? ErrorCause::CannotOpen : found;
         break;
     }
     case SQLITE_IOERR: {

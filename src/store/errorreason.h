@@ -12,6 +12,7 @@ namespace velentor::store::errorreason {
 struct FileAccess
 {
     bool exists = true;
+    bool fileReadable = true;
     bool fileWritable = true;
     bool folderWritable = true;
 };

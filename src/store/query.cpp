@@ -19,7 +19,6 @@ namespace velentor::store {
 
 namespace {
 
-
 bool isNullVariant(const QVariant& v)
 {
     return !v.isValid() || v.isNull();
@@ -313,6 +312,14 @@ void Query::open()
     m_table = allInTable ? table : QString();
     m_openSql = effective;
     m_sourceTable = firstTableOf(text);
+    {
+        static const QRegularExpression orderBy(QStringLiteral(R"(\bORDER\s+BY\b)"),
+                                                QRegularExpression::CaseInsensitiveOption);
+        QRegularExpressionMatch last;
+        for (auto it = orderBy.globalMatch(effective); it.hasNext();)
+            last = it.next();
+        m_orderClause = last.hasMatch() ? effective.mid(last.capturedEnd()) : QString();
+    }
     m_openBindings = std::move(bindings);
     m_columns.assign(m_fields.size(), ColumnData());
     m_rowids.clear();
@@ -389,6 +396,7 @@ void Query::close()
     m_openSql.clear();
     m_openBindings.clear();
     m_sourceTable.clear();
+    m_orderClause.clear();
     m_current = -1;
     m_state = State::Inactive;
     emit resetEnd();
@@ -743,12 +751,15 @@ void Query::post()
         m_rowids[row] = rowid;
         reloadRowFromTable(static_cast<int>(row), rowid);
     }
-    const bool inserted = m_state == State::Insert;
+    // A new row, or a row whose value in a column the order names has changed, goes where a reopen would show it.
+    bool reorder = m_state == State::Insert;
+    for (std::size_t i = 0; !reorder && !m_orderClause.isEmpty() && i < m_fields.size(); ++i)
+        reorder = m_modified[i] && m_orderClause.contains(m_fields[i].name, Qt::CaseInsensitive);
     m_buffer.clear();
     m_modified.clear();
     setState(State::Browse);
     emit rowChanged(m_current);
-    if (inserted) {
+    if (reorder) {
         // The row is on disk whatever follows; a failure to find its place only leaves it where it was typed.
         int to = m_current;
         try {

@@ -105,7 +105,8 @@ public:
     QString cellEditText(int row, int field) const { return cellText(row, field); }
 
     // Editing. A new row is filled in where insert() put it, at the current row; once posted it moves to where the
-    // query's order puts it (where a reopen would show it) and stays the current row.
+    // query's order puts it (where a reopen would show it) and stays the current row. So does a row whose posted
+    // change touches a column the ORDER BY names.
     void edit();
     void insert();
     void post();
@@ -179,6 +180,7 @@ private:
     // The statement the open ran and the values it was bound with, to ask the engine where a new row belongs.
     QString m_openSql;
     QString m_sourceTable;
+    QString m_orderClause; // the text after the last ORDER BY of the statement, or empty
     std::vector<QVariant> m_openBindings;
     State m_state = State::Inactive;
     QString m_table;

@@ -64,8 +64,8 @@ TEST_F(GridOrder, APostedRowMovesToItsPlaceAndStaysSelected)
     ASSERT_TRUE(grid->model()->setData(grid->model()->index(0, 1), QStringLiteral("Новая")));
     query->fieldByName(QStringLiteral("Дата")).setAsFloat(250);
     query->post();
-    EXPECT_EQ(shownNames(), (QStringList{QStringLiteral("А"), QStringLiteral("Б"), QStringLiteral("Новая"),
-                                         QStringLiteral("В")}));
+    EXPECT_EQ(shownNames(),
+              (QStringList{QStringLiteral("А"), QStringLiteral("Б"), QStringLiteral("Новая"), QStringLiteral("В")}));
     EXPECT_EQ(grid->currentIndex().row(), 2);
     EXPECT_EQ(selectedName(), QStringLiteral("Новая"));
 }
@@ -81,8 +81,8 @@ TEST_F(GridOrder, ChoosingAnotherRowPostsTheNewOneAndSelectsTheRowChosen)
     ASSERT_EQ(b.data().toString(), QStringLiteral("Б"));
     grid->setCurrentIndex(b);
     EXPECT_EQ(query->state(), store::Query::State::Browse);
-    EXPECT_EQ(shownNames(), (QStringList{QStringLiteral("А"), QStringLiteral("Б"), QStringLiteral("В"),
-                                         QStringLiteral("Новая")}));
+    EXPECT_EQ(shownNames(),
+              (QStringList{QStringLiteral("А"), QStringLiteral("Б"), QStringLiteral("В"), QStringLiteral("Новая")}));
     EXPECT_EQ(selectedName(), QStringLiteral("Б"));
     EXPECT_EQ(query->fieldByName(QStringLiteral("Имя")).asString(), QStringLiteral("Б"));
     EXPECT_TRUE(dialogs.boxes.isEmpty());

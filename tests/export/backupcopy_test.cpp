@@ -249,8 +249,8 @@ TEST_F(BackupCopy, TheNextCopyRemovesTheLeftoversOfAKilledOne)
     ASSERT_TRUE(backupFolderEntries().constFirst().startsWith(".DB_Velentor.mdb.part-"));
 
     writeFile(dir.filePath("backup/.DB_Velentor.mdb.part-Ab12Cd"), "older leftover");
-    const QStringList kept = {".DB_Velentor.mdb.part-abc", ".DB_Velentor.mdb.part-abcdefg",
-                              ".other.mdb.part-abcdef", "DB_Velentor.mdb.part-abcdef"};
+    const QStringList kept = {".DB_Velentor.mdb.part-abc", ".DB_Velentor.mdb.part-abcdefg", ".other.mdb.part-abcdef",
+                              "DB_Velentor.mdb.part-abcdef"};
     for (const QString& name : kept)
         writeFile(dir.filePath("backup/" + name), "not a leftover of this copy");
     QDir(dir.path()).mkdir("backup/.DB_Velentor.mdb.part-folder");
@@ -263,8 +263,9 @@ TEST_F(BackupCopy, TheNextCopyRemovesTheLeftoversOfAKilledOne)
     copyFileWithProgress(source, destination, nullptr);
 
     QStringList expected = kept;
-    expected << "DB_Velentor.mdb" << ".DB_Velentor.mdb.part-folder" << ".DB_Velentor.mdb.part-linked"
-             << QFileInfo(live.tempPath()).fileName();
+    expected << "DB_Velentor.mdb"
+             << ".DB_Velentor.mdb.part-folder"
+             << ".DB_Velentor.mdb.part-linked" << QFileInfo(live.tempPath()).fileName();
     expected.sort();
     QStringList entries = backupFolderEntries();
     entries.sort();

@@ -85,8 +85,8 @@ TEST_F(PictureFile, AFailureSaysWhyAndLeavesNothingBehind)
         return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
     }();
     const std::pair<QImage, QString> cases[] = {
-        {QImage(), existing},                                   // nothing to draw
-        {samplePicture(), dir.filePath("нет папки/рис.bmp")},  // no such folder
+        {QImage(), existing},                                 // nothing to draw
+        {samplePicture(), dir.filePath("нет папки/рис.bmp")}, // no such folder
     };
     for (const auto& [picture, target] : cases) {
         SCOPED_TRACE(target.toStdString());

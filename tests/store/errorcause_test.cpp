@@ -130,8 +130,8 @@ protected:
         createSampleTable(c);
         Transaction t(c);
         for (int i = 0; i < rows; ++i)
-            c.exec(QStringLiteral("INSERT INTO t (Имя, Дата, Пол, Глюкоза) VALUES ('Анна %1', 44197, 'ж', 5.5)")
-                       .arg(i));
+            c.exec(
+                QStringLiteral("INSERT INTO t (Имя, Дата, Пол, Глюкоза) VALUES ('Анна %1', 44197, 'ж', 5.5)").arg(i));
         t.commit();
         Statement size(c, QStringLiteral("PRAGMA page_size"));
         size.step();
@@ -149,7 +149,8 @@ protected:
 
     static void expectTold(const Told& told, ErrorCause cause, const QString& names, const char* engineWords)
     {
-        EXPECT_EQ(told.cause, static_cast<int>(cause)) << told.reason.toStdString() << " / " << told.message.toStdString();
+        EXPECT_EQ(told.cause, static_cast<int>(cause))
+            << told.reason.toStdString() << " / " << told.message.toStdString();
         EXPECT_TRUE(told.reason.contains(QDir::toNativeSeparators(names))) << told.reason.toStdString();
         EXPECT_TRUE(told.engineText.contains(QString::fromUtf8(engineWords), Qt::CaseInsensitive))
             << told.engineText.toStdString();
@@ -299,7 +300,8 @@ TEST_F(ErrorCauseTest, ADamagedFile)
         {"encrypted file, garbage in page 1", kPassword, garbage(1, 0, 100), ErrorCause::WrongPasswordOrNotADatabase,
          "not a database"},
         {"plain file, garbage in a table page", QString(), garbage(2, 8, 900), ErrorCause::Damaged, "malformed"},
-        {"plain file cut short", QString(), [](QFile& f, qint64) { f.resize(f.size() / 2 + 100); }, ErrorCause::Damaged, ""},
+        {"plain file cut short", QString(), [](QFile& f, qint64) { f.resize(f.size() / 2 + 100); }, ErrorCause::Damaged,
+         ""},
         {"encrypted file, garbage in a table page", kPassword, garbage(2, 8, 900), ErrorCause::Damaged, ""},
     };
     for (const Damage& d : cases) {
@@ -372,9 +374,10 @@ TEST(ErrorClassification, FromTheEngineCodeAndTheFileSystem)
 {
     using errorreason::FileAccess;
     const FileAccess fine;
-    const FileAccess gone{false, false, true};
-    const FileAccess roFile{true, false, true};
-    const FileAccess roFolder{true, true, false};
+    const FileAccess gone{false, false, false, true};
+    const FileAccess roFile{true, true, false, true};
+    const FileAccess roFolder{true, true, true, false};
+    const FileAccess unreadable{true, false, false, true};
     struct Case
     {
         int code;
@@ -400,6 +403,7 @@ TEST(ErrorClassification, FromTheEngineCodeAndTheFileSystem)
         {SQLITE_CANTOPEN, "unable to open database file", roFolder, ErrorCause::ReadOnlyFolder, ""},
         {SQLITE_CANTOPEN, "unable to open database file", gone, ErrorCause::FileGone, ""},
         {SQLITE_CANTOPEN, "unable to open database file", fine, ErrorCause::CannotOpen, ""},
+        {SQLITE_CANTOPEN, "unable to open database file", unreadable, ErrorCause::CannotOpen, ""},
         {SQLITE_ERROR, "no such table: main.Таб_ОАК", fine, ErrorCause::MissingTable, "Таб_ОАК"},
         {SQLITE_ERROR, "no such column: Гемоглобин", fine, ErrorCause::MissingColumn, "Гемоглобин"},
         {SQLITE_ERROR, "near \"SELEC\": syntax error", fine, ErrorCause::Other, ""},

@@ -79,6 +79,7 @@ protected:
 
 TEST_F(QueryOrderTest, APostedRowStandsWhereAReopenShowsItAndStaysCurrent)
 {
+    // clang-format off
     const QList<Existing> three = {{QStringLiteral("Аспирин"), 100}, {QStringLiteral("Бисопролол"), 200},
                                    {QStringLiteral("Витамин D"), 300}};
     const QList<Existing> ties = {{QStringLiteral("Аспирин"), 100}, {QStringLiteral("Аспирин"), 200},
@@ -109,6 +110,7 @@ TEST_F(QueryOrderTest, APostedRowStandsWhereAReopenShowsItAndStaysCurrent)
         {"no ORDER BY: after every row", QStringLiteral("SELECT * FROM t"), three, 0, {QStringLiteral("Х"), 1}, 3},
         {"empty table", QStringLiteral("SELECT * FROM t ORDER BY Дата DESC"), {}, -1, {QStringLiteral("Х"), 1}, 0},
     };
+    // clang-format on
     for (const OrderCase& c : cases) {
         SCOPED_TRACE(c.label);
         m_connection.exec(QStringLiteral("DELETE FROM t"));
@@ -144,8 +146,8 @@ TEST_F(QueryOrderTest, TheSameNameEnteredTwiceIsFoundFirstInOrderOfEntry)
     addRow(*q, {QStringLiteral("Аспирин"), 300});
     q->setRecNo(1);
     addRow(*q, {QStringLiteral("Аспирин"), 301});
-    EXPECT_EQ(keys(*q), (QStringList{QStringLiteral("1"), QStringLiteral("2"), QStringLiteral("3"),
-                                     QStringLiteral("4")}));
+    EXPECT_EQ(keys(*q),
+              (QStringList{QStringLiteral("1"), QStringLiteral("2"), QStringLiteral("3"), QStringLiteral("4")}));
     ASSERT_TRUE(q->locate(QStringLiteral("Имя"), QStringLiteral("асп")));
     EXPECT_EQ(q->fieldByName(QStringLiteral("Код")).asString(), QStringLiteral("3"));
 }
@@ -203,6 +205,30 @@ TEST_F(QueryOrderTest, ARowTheFilterDoesNotSelectStaysWhereItWasTyped)
     EXPECT_EQ(q->currentRow(), 1);
     EXPECT_EQ(q->recordCount(), 4);
     EXPECT_EQ(q->fieldByName(QStringLiteral("Имя")).asString(), QStringLiteral("Х"));
+}
+
+TEST_F(QueryOrderTest, ARowWhoseOrderKeyIsChangedMovesOnlyThen)
+{
+    // As after the navigator's Insert: the row is posted with its first cell, its date typed in afterwards.
+    insertRows({{QStringLiteral("А"), 100}, {QStringLiteral("Б"), 200}, {QStringLiteral("В"), 300}});
+    const QString sql = QStringLiteral("SELECT * FROM t ORDER BY Дата");
+    auto q = openQuery(m_connection, sql);
+    q->setRecNo(3);
+    q->insert();
+    q->fieldByName(QStringLiteral("Имя")).setAsString(QStringLiteral("Новая"));
+    q->post(); // no date yet: empty sorts first
+    EXPECT_EQ(q->currentRow(), 0);
+    EXPECT_EQ(keys(*q), keysOnReopen(sql));
+    q->fieldByName(QStringLiteral("Дата")).setAsFloat(250);
+    q->post();
+    EXPECT_EQ(q->currentRow(), 2);
+    EXPECT_EQ(keys(*q), keysOnReopen(sql));
+
+    QSignalSpy moved(q.get(), &Query::rowMoveBegin);
+    q->fieldByName(QStringLiteral("Имя")).setAsString(QStringLiteral("Переименована"));
+    q->post();
+    EXPECT_TRUE(moved.isEmpty());
+    EXPECT_EQ(q->currentRow(), 2);
 }
 
 } // namespace

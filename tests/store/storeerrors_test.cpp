@@ -136,8 +136,8 @@ TEST_F(StoreErrorTest, MissingTableMissingColumnAndClosedQuery)
     q.addSql(QStringLiteral("SELECT * FROM t"));
     q.open();
     const QString missing = errorOf([&] { q.fieldByName(QStringLiteral("Нет_колонки")); });
-    EXPECT_EQ(missing,
-              QStringLiteral("В таблице «t» нет столбца «Нет_колонки». Проверьте файл базы командой velentor-db check."));
+    EXPECT_EQ(missing, QStringLiteral(
+                           "В таблице «t» нет столбца «Нет_колонки». Проверьте файл базы командой velentor-db check."));
     EXPECT_EQ(q.fieldIndex(QStringLiteral("Нет_колонки")), -1);
     EXPECT_THROW(q.locate(QStringLiteral("Нет_колонки"), QStringLiteral("А")), StoreError);
     EXPECT_EQ(rows(c), 1);

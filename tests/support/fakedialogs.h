@@ -21,7 +21,10 @@ public:
         QString detail;
     };
 
-    void warning(const QString& text, const QString& detail = {}) override { boxes.push_back({"warning", text, detail}); }
+    void warning(const QString& text, const QString& detail = {}) override
+    {
+        boxes.push_back({"warning", text, detail});
+    }
     void information(const QString& text) override { boxes.push_back({"information", text, {}}); }
     void plain(const QString& text) override { boxes.push_back({"plain", text, {}}); }
     void errorReport(const QString& message, const QString& detail = {}) override
