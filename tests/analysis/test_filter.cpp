@@ -232,7 +232,8 @@ TEST_F(Filter, BandSpansTheFirstAndLastDatesAtTheBoxValues)
     };
     const Case cases[] = {{"abc", "1", "'abc' is not a valid floating point value", 0},
                           {"5", "", "'' is not a valid floating point value", 2},
-                          {"5", "1.5", "'1.5' is not a valid floating point value", 2}};
+                          // A point is a decimal mark like the comma; a group separator is refused, not guessed.
+                          {"5", "1.234,5", "'1.234,5' is not a valid floating point value", 2}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.message);
         dialogs.clear();

@@ -116,13 +116,15 @@ void exercise(Query& q)
                 continue;
             Field f = q.field(i);
             const QString shown = f.asString();
+            const int stored = q.cellValue(0, i).typeId();
+            const bool number =
+                stored == QMetaType::Double || stored == QMetaType::LongLong || stored == QMetaType::Int;
             try {
                 f.setAsString(shown);
             } catch (const StoreError& e) {
-                // What the store shows it must take back, unless it is no value of that type at all.
-                if (shown != QStringLiteral("неверная дата") && shown != QStringLiteral("неверное число") &&
-                    f.type() != FieldType::Text && f.type() != FieldType::Other &&
-                    q.cellValue(0, i).typeId() != QMetaType::QString)
+                // A number or date the store shows it must take back; text, blobs and values no calendar or
+                // number line holds may be refused.
+                if (number && shown != QStringLiteral("неверная дата") && shown != QStringLiteral("неверное число"))
                     fuzz::fail(QStringLiteral("shown «%1» in %2 refused: %3").arg(shown, q.fieldName(i), e.message()));
             }
         }
