@@ -23,8 +23,8 @@ struct DayRange
 };
 
 // The texts the filters refuse with.
-QString toBeforeFromText();  // a to-date before the from-date
-QString pickPersonText();    // refresh pressed before any person was picked
+QString toBeforeFromText(); // a to-date before the from-date
+QString pickPersonText();   // refresh pressed before any person was picked
 
 // The days of the two dates, or nothing when the to-date lies before the from-date.
 std::optional<DayRange> dayRange(const QDate& from, const QDate& to);
@@ -37,8 +37,8 @@ QString admittedColumn(store::Connection& connection, const QString& table, cons
 
 // The column lists of the views: the person view holds every column, the indicator views their few.
 QString personViewColumns();
-QString labIndicatorColumns(const QString& admitted);           // Дата, Пол and the indicator
-QString densitometryIndicatorColumns(const QString& admitted);  // Дата and the indicator
+QString labIndicatorColumns(const QString& admitted);          // Дата, Пол and the indicator
+QString densitometryIndicatorColumns(const QString& admitted); // Дата and the indicator
 // The filter's statement; it binds :name, :from and :to.
 QString filterSql(const QString& columns, const QString& table);
 // Reopens query with the rows of table whose Имя starts with person, within the days, in date order.

@@ -7,8 +7,8 @@
 
 namespace velentor::analysis {
 
-QString lookupReferenceValue(store::Connection& connection, const LabKind& kind, store::Query& lookup, const QString& indicator,
-                  const QString& rowLabel)
+QString lookupReferenceValue(store::Connection& connection, const LabKind& kind, store::Query& lookup,
+                             const QString& indicator, const QString& rowLabel)
 {
     const QString column = admittedColumn(connection, kind.referenceTable, indicator);
     lookup.close();
@@ -38,8 +38,7 @@ QString referencePrefixOfCurrentRow(store::Query& rows)
 }
 
 std::optional<ReferenceValues> lookupReferenceValues(store::Connection& connection, const LabKind& kind,
-                                                     store::Query& rows, store::Query& lookup,
-                                                     const QString& indicator)
+                                                     store::Query& rows, store::Query& lookup, const QString& indicator)
 {
     const QString prefix = referencePrefixOfCurrentRow(rows);
     if (prefix.isEmpty())

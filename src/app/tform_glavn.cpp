@@ -284,9 +284,9 @@ void TForm_Glavn::ПодключитсяClick()
         Connection.close();
         std::optional<QString> password = m_password.read();
         if (!password) {
-            const std::optional<PasswordAnswer> answer = m_dialogs.askPassword(
-                QStringLiteral("Пароль базы данных %1:").arg(store::schema::kDatabaseFileName),
-                m_password.canRemember());
+            const std::optional<PasswordAnswer> answer =
+                m_dialogs.askPassword(QStringLiteral("Пароль базы данных %1:").arg(store::schema::kDatabaseFileName),
+                                      m_password.canRemember());
             if (!answer)
                 abortSilently();
             password = answer->password;

@@ -14,12 +14,12 @@
 #include <QApplication>
 #include <QChartView>
 #include <QComboBox>
-#include <QLabel>
 #include <QCoreApplication>
 #include <QDesktopServices>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFileInfo>
+#include <QLabel>
 #include <QPixmap>
 #include <QPointer>
 #include <QProgressBar>

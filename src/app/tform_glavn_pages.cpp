@@ -17,8 +17,8 @@ namespace velentor::app {
 
 PageContext TForm_Glavn::pageContext()
 {
-    return {m_dialogs, Connection, [this] { УпорядочиваниеТаблиц(); }, [this] { return now(); }, startMoment,
-            foundBefore};
+    return {m_dialogs,   Connection, [this] { УпорядочиваниеТаблиц(); }, [this] { return now(); },
+            startMoment, foundBefore};
 }
 
 void TForm_Glavn::buildPages()
@@ -99,9 +99,8 @@ void TForm_Glavn::buildPages()
                       QStringLiteral("ПиёмЛек"), QStringLiteral("Приём лекарств"));
     ПохВрач = addPage(Закладки_Главные, new VisitsPage(*QueryПохВрач, context, Закладки_Главные),
                       QStringLiteral("ПохВрач"), QStringLiteral("Походы к врачам"));
-    Новообразования =
-        addPage(Закладки_Главные, new NeoplasmsPage(*QueryНО, context, *ГрафикНОиУ, Закладки_Главные),
-                QStringLiteral("Новообразования"), QStringLiteral("Новообразования или увеличения"));
+    Новообразования = addPage(Закладки_Главные, new NeoplasmsPage(*QueryНО, context, *ГрафикНОиУ, Закладки_Главные),
+                              QStringLiteral("Новообразования"), QStringLiteral("Новообразования или увеличения"));
     ОПрилож = addPage(Закладки_Главные, new AboutPage(Закладки_Главные), QStringLiteral("ОПрилож"),
                       QStringLiteral("О приложении"));
 

@@ -89,7 +89,7 @@ TEST_F(FilterOnStore, PersonPrefixAndWholeDaysPickTheRowsInDateOrderAndTheirPoin
     add(t, QStringLiteral("Анна Петровна"), serial(2024, 5, 1), QStringLiteral("ж"), glucose, 5.5);
     add(t, QStringLiteral("анна"), serial(2023, 1, 1), QStringLiteral("ж"), glucose, 0);
     add(t, QStringLiteral("Анна"), serial(2023, 6, 1) + 0.5, QStringLiteral("ж"), glucose, QVariant());
-    add(t, QStringLiteral("Анна"), serial(2022, 1, 1), QStringLiteral("ж"), glucose, 4.0); // before the days
+    add(t, QStringLiteral("Анна"), serial(2022, 1, 1), QStringLiteral("ж"), glucose, 4.0);  // before the days
     add(t, QStringLiteral("Жанна"), serial(2023, 2, 1), QStringLiteral("ж"), glucose, 9.0); // not at the start
     add(t, QStringLiteral("Борис"), serial(2023, 3, 1), QStringLiteral("м"), glucose, 7.0);
 

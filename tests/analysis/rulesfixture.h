@@ -26,7 +26,10 @@ protected:
     }
 
     static double serial(int y, int m, int d) { return store::dayserial::fromDate(QDate(y, m, d)); }
-    static qreal x(int y, int m, int d) { return static_cast<qreal>(QDateTime(QDate(y, m, d), QTime(0, 0)).toMSecsSinceEpoch()); }
+    static qreal x(int y, int m, int d)
+    {
+        return static_cast<qreal>(QDateTime(QDate(y, m, d), QTime(0, 0)).toMSecsSinceEpoch());
+    }
 
     store::Connection db;
 

@@ -54,10 +54,11 @@ TEST_F(JournalRules, RemindersReportAnnouncementsAndLinesRowByRowInTheQuerysOrde
     journals::remindersPass(q, start, [&] { return start; },
                             {[&](const QString& text) { events << QStringLiteral("box: ") + text; },
                              [&](const QString& line) { events << QStringLiteral("line: ") + line; }});
-    EXPECT_EQ(events, (QStringList{QStringLiteral("line: До \"Сделано\"\n осталось -2 дней."),
-                                   QStringLiteral("box: Иван! \rНет отметки выполнения работы на дату:\r15.12.2026 10:00:00"),
-                                   QStringLiteral("line: До \"Вчера\"\n осталось -1 дней."),
-                                   QStringLiteral("line: До \"Завтра\"\n осталось 1 дней.")}));
+    EXPECT_EQ(events,
+              (QStringList{QStringLiteral("line: До \"Сделано\"\n осталось -2 дней."),
+                           QStringLiteral("box: Иван! \rНет отметки выполнения работы на дату:\r15.12.2026 10:00:00"),
+                           QStringLiteral("line: До \"Вчера\"\n осталось -1 дней."),
+                           QStringLiteral("line: До \"Завтра\"\n осталось 1 дней.")}));
     EXPECT_EQ(q.recNo(), 3);
 }
 
@@ -67,7 +68,8 @@ TEST_F(JournalRules, EnteringARowPostsItAndReturnsWhatToSay)
     open(q, QStringLiteral("SELECT * FROM Tab_Lek ORDER BY Дата"));
     const QDateTime moment(QDate(2026, 12, 16), QTime(9, 15));
     const QString said = journals::enterRow(
-        q, [](store::Query& row) { row.fieldByName(QStringLiteral("Название")).setAsString(QStringLiteral("Аспирин")); },
+        q,
+        [](store::Query& row) { row.fieldByName(QStringLiteral("Название")).setAsString(QStringLiteral("Аспирин")); },
         moment, QStringLiteral("Не удалось.\r"));
     EXPECT_EQ(said, QStringLiteral("Введено."));
     store::Query check(db, QStringLiteral("check"));

@@ -3,20 +3,20 @@
 #include "app/passwordsetting.h"
 #include "app/tform_glavn.h"
 #include "fakedialogs.h"
-#include "windowview.h"
 #include "store/connection.h"
 #include "store/dayserial.h"
 #include "store/standardschema.h"
+#include "windowview.h"
 
 #include "app/datagrid.h"
 #include "app/navigatorbar.h"
 #include "store/query.h"
 
 #include <QDir>
-#include <QtCharts>
-#include <QtWidgets>
 #include <QLocale>
 #include <QTemporaryDir>
+#include <QtCharts>
+#include <QtWidgets>
 
 #include <gtest/gtest.h>
 

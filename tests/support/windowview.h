@@ -14,8 +14,7 @@ namespace velentor::testing {
 
 // A control of the window found by its object name each time a test uses it: the pages that own the controls are
 // built while connecting, so a test holds the name, not a pointer.
-template <typename T>
-class Named
+template <typename T> class Named
 {
 public:
     Named(app::TForm_Glavn& window, const char* name) : m_window(window), m_name(QString::fromUtf8(name)) {}
@@ -268,12 +267,30 @@ public:
     Named<QPlainTextEdit> MemoОприложении{window, "MemoОприложении"};
 
     // ---- the laboratory kinds
-    KindView kindБАК{QStringLiteral("Таб_БАК"), ComboBoxАнализ_БАК, ComboBoxИмя_БАК, Query_БАК,
-                     ВсегоЗапБАК, DBGТаблицаБАК, СохрКартинБАК, БАКЭксель};
-    KindView kindОАК{QStringLiteral("Таб_ОАК"), ComboBoxАнализ_ОАК, ComboBoxИмя_ОАК, Query_ОАК,
-                     ВсегоЗапОАК, DBGТаблицаОАК, СохрКартинОАК, ОАКЭксель};
-    KindView kindОАМ{QStringLiteral("Таб_ОАМ"), ComboBoxАнализ_ОАМ, ComboBoxИмя_ОАМ, Query_ОАМ,
-                     ВсегоЗапОАМ, DBGТаблицаОАМ, СохрКартинОАМ, ОАМЭксель};
+    KindView kindБАК{QStringLiteral("Таб_БАК"),
+                     ComboBoxАнализ_БАК,
+                     ComboBoxИмя_БАК,
+                     Query_БАК,
+                     ВсегоЗапБАК,
+                     DBGТаблицаБАК,
+                     СохрКартинБАК,
+                     БАКЭксель};
+    KindView kindОАК{QStringLiteral("Таб_ОАК"),
+                     ComboBoxАнализ_ОАК,
+                     ComboBoxИмя_ОАК,
+                     Query_ОАК,
+                     ВсегоЗапОАК,
+                     DBGТаблицаОАК,
+                     СохрКартинОАК,
+                     ОАКЭксель};
+    KindView kindОАМ{QStringLiteral("Таб_ОАМ"),
+                     ComboBoxАнализ_ОАМ,
+                     ComboBoxИмя_ОАМ,
+                     Query_ОАМ,
+                     ВсегоЗапОАМ,
+                     DBGТаблицаОАМ,
+                     СохрКартинОАМ,
+                     ОАМЭксель};
 };
 
 } // namespace velentor::testing

@@ -45,8 +45,9 @@ void DensitometryPage::build()
     const QFont small = sized(font(), 15);
     ВсегоЗапДен = makeLabel(QStringLiteral("Всего:"), GroupBox7, QStringLiteral("ВсегоЗапДен"));
     Label14 = makeLabel(QStringLiteral("По показателю:"), GroupBox7, QStringLiteral("Label14"));
-    ComboBoxПокзатель_Ден = makeCombo(QStringLiteral("ComboBoxПокзатель_Ден"), QStringLiteral("Денситометрия: показатель"),
-                                      QStringLiteral("Выбор пола"), GroupBox7);
+    ComboBoxПокзатель_Ден =
+        makeCombo(QStringLiteral("ComboBoxПокзатель_Ден"), QStringLiteral("Денситометрия: показатель"),
+                  QStringLiteral("Выбор пола"), GroupBox7);
     ComboBoxПокзатель_Ден->setFixedWidth(465);
     Label15 = makeLabel(QStringLiteral("По имени:"), GroupBox7, QStringLiteral("Label15"));
     ComboBoxИмя_Ден = makeCombo(QStringLiteral("ComboBoxИмя_Ден"), QStringLiteral("Денситометрия: имя"),
@@ -54,8 +55,9 @@ void DensitometryPage::build()
     ComboBoxИмя_Ден->setFixedWidth(154);
     DateTimePickerДен_с = makeDateEdit(QStringLiteral("DateTimePickerДен_с"), QStringLiteral("Денситометрия: дата с"),
                                        QDate(2022, 9, 11), GroupBox7);
-    DateTimePickerДен_по = makeDateEdit(QStringLiteral("DateTimePickerДен_по"),
-                                        QStringLiteral("Денситометрия: дата по"), m_context.startMoment.date(), GroupBox7);
+    DateTimePickerДен_по =
+        makeDateEdit(QStringLiteral("DateTimePickerДен_по"), QStringLiteral("Денситометрия: дата по"),
+                     m_context.startMoment.date(), GroupBox7);
     DateTimePickerДен_с->setFixedWidth(121);
     DateTimePickerДен_по->setFixedWidth(121);
     ДЕНобновить = makeToolButton(QStringLiteral("ДЕНобновить"), QStringLiteral("Денситометрия: обновить фильтр"),
@@ -64,9 +66,9 @@ void DensitometryPage::build()
                                    QStringLiteral("Денситометрия: сбросить фильтр"), GroupBox7);
     ВыбДатВТаблДен = makeButton(QStringLiteral("ВыбДатВТаблДен"), QStringLiteral("<-выбор даты в таблицу"),
                                 QStringLiteral("Денситометрия: записать дату «по» в текущую строку"), GroupBox7);
-    for (QWidget* w : std::initializer_list<QWidget*>{ВсегоЗапДен, Label14, ComboBoxПокзатель_Ден, Label15,
-                                                      ComboBoxИмя_Ден, DateTimePickerДен_с, DateTimePickerДен_по,
-                                                      СброситьФильтрДен, ВыбДатВТаблДен})
+    for (QWidget* w :
+         std::initializer_list<QWidget*>{ВсегоЗапДен, Label14, ComboBoxПокзатель_Ден, Label15, ComboBoxИмя_Ден,
+                                         DateTimePickerДен_с, DateTimePickerДен_по, СброситьФильтрДен, ВыбДатВТаблДен})
         w->setFont(small);
     auto* grid = new QGridLayout(GroupBox7);
     grid->setContentsMargins(6, 2, 6, 2);
@@ -101,14 +103,14 @@ void DensitometryPage::build()
     auto* chartLayout = new QVBoxLayout(Графики_ден);
     chartLayout->setContentsMargins(2, 2, 2, 2);
     ГрафДен = makeDateChart(QStringLiteral("ГрафДен"), QStringLiteral("График денситометрии"), Графики_ден);
-    SeriesГрафДен = addLineSeries(ГрафДен, QStringLiteral("SeriesГрафДен"), QStringLiteral("Показатель"),
-                                            Qt::blue, false);
-    SeriesНорма = addLineSeries(ГрафДен, QStringLiteral("SeriesНорма"), QStringLiteral("Норма"),
-                                          QColor(0x7F, 0xFF, 0x00), true);
-    SeriesОстеопения = addLineSeries(ГрафДен, QStringLiteral("SeriesОстеопения"),
-                                               QStringLiteral("Остеопения"), QColor(0x00, 0xFF, 0xFF), true);
-    SeriesОстеопороз = addLineSeries(ГрафДен, QStringLiteral("SeriesОстеопороз"),
-                                               QStringLiteral("Остеопороз"), QColor(0xDC, 0x14, 0x3C), true);
+    SeriesГрафДен =
+        addLineSeries(ГрафДен, QStringLiteral("SeriesГрафДен"), QStringLiteral("Показатель"), Qt::blue, false);
+    SeriesНорма =
+        addLineSeries(ГрафДен, QStringLiteral("SeriesНорма"), QStringLiteral("Норма"), QColor(0x7F, 0xFF, 0x00), true);
+    SeriesОстеопения = addLineSeries(ГрафДен, QStringLiteral("SeriesОстеопения"), QStringLiteral("Остеопения"),
+                                     QColor(0x00, 0xFF, 0xFF), true);
+    SeriesОстеопороз = addLineSeries(ГрафДен, QStringLiteral("SeriesОстеопороз"), QStringLiteral("Остеопороз"),
+                                     QColor(0xDC, 0x14, 0x3C), true);
     chartLayout->addWidget(ГрафДен);
     connectHandlers();
 }

@@ -59,8 +59,8 @@ void MedicationsPage::build()
     ButtonВвести = row.addButton;
     PanelДек->setFont(normal);
     v->addWidget(PanelДек);
-    NavigatorЛек = new NavigatorBar(m_query, m_context.dialogs, QStringLiteral("NavigatorЛек"), QStringLiteral("лекарства"),
-                                    true, GroupBoxЛек);
+    NavigatorЛек = new NavigatorBar(m_query, m_context.dialogs, QStringLiteral("NavigatorЛек"),
+                                    QStringLiteral("лекарства"), true, GroupBoxЛек);
     v->addWidget(NavigatorЛек);
     layout->addWidget(GroupBoxЛек);
     ТабЛек = new DataGrid(m_query, m_context.dialogs, QStringLiteral("ТабЛек"), this);
@@ -117,10 +117,9 @@ void VisitsPage::build()
     MemoПохВрач->setFixedSize(1237, 92);
     MemoПохВрач->setFont(normal);
     v->addLayout(captioned(QStringLiteral("Описание:"), MemoПохВрач, GroupBox8));
-    const EntryRow row =
-        makeEntryRow(QStringLiteral("PanelПохВрач"), QStringLiteral("EditНайтиПохВрач"),
-                     QStringLiteral("ButtonНайтиПохВрач"), QStringLiteral("ButtonВвестиПохВрач"),
-                     QStringLiteral("Походы к врачам"), GroupBox8);
+    const EntryRow row = makeEntryRow(QStringLiteral("PanelПохВрач"), QStringLiteral("EditНайтиПохВрач"),
+                                      QStringLiteral("ButtonНайтиПохВрач"), QStringLiteral("ButtonВвестиПохВрач"),
+                                      QStringLiteral("Походы к врачам"), GroupBox8);
     PanelПохВрач = row.panel;
     EditНайтиПохВрач = row.findBox;
     ButtonНайтиПохВрач = row.findButton;
@@ -150,7 +149,8 @@ void VisitsPage::ButtonВвестиПохВрачClick()
         abortSilently();
     }
     m_context.dialogs.information(journals::enterRow(
-        m_query, [&](store::Query& q) { q.fieldByName(QStringLiteral("Событие")).setAsString(event); }, m_context.now(), QStringLiteral("Не удалось ввести.\r")));
+        m_query, [&](store::Query& q) { q.fieldByName(QStringLiteral("Событие")).setAsString(event); }, m_context.now(),
+        QStringLiteral("Не удалось ввести.\r")));
     m_context.layoutTables();
 }
 
@@ -167,7 +167,8 @@ void VisitsPage::ButtonНайтиПохВрачClick()
 
 // ---- neoplasms
 
-NeoplasmsPage::NeoplasmsPage(store::Query& query, const PageContext& context, NeoplasmChartPage& chartPage, QWidget* parent)
+NeoplasmsPage::NeoplasmsPage(store::Query& query, const PageContext& context, NeoplasmChartPage& chartPage,
+                             QWidget* parent)
     : QWidget(parent), m_query(query), m_context(context), m_chartPage(chartPage)
 {
 }
@@ -205,8 +206,9 @@ void NeoplasmsPage::build()
     v->addLayout(captioned(QStringLiteral("Где:"), EditГде, GroupBoxНО));
     v->addLayout(captioned(QStringLiteral("Размеры:"), EditРазмеры, GroupBoxНО));
     v->addLayout(captioned(QStringLiteral("Объём"), NBoxОбём, GroupBoxНО));
-    const EntryRow row = makeEntryRow(QStringLiteral("Panel1"), QStringLiteral("EditНайтиНО"), QStringLiteral("НайтиНО"),
-                                      QStringLiteral("ВвестиНО"), QStringLiteral("Новообразования"), GroupBoxНО);
+    const EntryRow row =
+        makeEntryRow(QStringLiteral("Panel1"), QStringLiteral("EditНайтиНО"), QStringLiteral("НайтиНО"),
+                     QStringLiteral("ВвестиНО"), QStringLiteral("Новообразования"), GroupBoxНО);
     Panel1 = row.panel;
     EditНайтиНО = row.findBox;
     НайтиНО = row.findButton;
@@ -269,10 +271,9 @@ void NeoplasmChartPage::build()
 {
     auto* chartLayout = new QVBoxLayout(this);
     chartLayout->setContentsMargins(2, 2, 2, 2);
-    ГрафикНО = makeDateChart(QStringLiteral("ГрафикНО"), QStringLiteral("График объёма новообразований"),
-                                       this);
-    SeriesНО = addLineSeries(ГрафикНО, QStringLiteral("SeriesНО"), QStringLiteral("Объём"),
-                                       QColor(0x00, 0x9D, 0xFF), false);
+    ГрафикНО = makeDateChart(QStringLiteral("ГрафикНО"), QStringLiteral("График объёма новообразований"), this);
+    SeriesНО =
+        addLineSeries(ГрафикНО, QStringLiteral("SeriesНО"), QStringLiteral("Объём"), QColor(0x00, 0x9D, 0xFF), false);
     ГрафикНО->chart()->legend()->setVisible(false);
     chartLayout->addWidget(ГрафикНО);
     // The chart stays hidden until a search has drawn it.

@@ -56,8 +56,8 @@ void LabChartPage::build(int groupNumber, const QString& buttonName)
     v->addWidget(makeLabel(QStringLiteral("min:"), group));
     m_minBox = box(k + QStringLiteral("min"), k + QStringLiteral(": референсный минимум"));
     v->addWidget(m_minBox);
-    m_show = makeButton(buttonName, QStringLiteral("Показать"), k + QStringLiteral(": показать референсные линии"),
-                        group);
+    m_show =
+        makeButton(buttonName, QStringLiteral("Показать"), k + QStringLiteral(": показать референсные линии"), group);
     m_show->setFixedSize(103, 49);
     m_show->setFont(sized(font(), 18));
     v->addWidget(m_show);

@@ -16,8 +16,6 @@ class Query;
 
 namespace velentor::app {
 
-
-
 // The chart page of one laboratory kind: the indicator chart with its reference band and the two reference boxes.
 class LabChartPage : public QWidget
 {

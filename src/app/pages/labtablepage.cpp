@@ -46,22 +46,22 @@ void LabTablePage::build(int groupNumber, LabChartPage* chartPage, QAction* pict
     const QFont small = sized(font(), 15);
 
     m_count = makeLabel(QStringLiteral("Всего:"), group, QStringLiteral("ВсегоЗап") + k);
-    m_sex = makeCombo(QStringLiteral("ComboBoxПол") + k, k + QStringLiteral(": пол"), QStringLiteral("Выбор пола"),
-                      group);
+    m_sex =
+        makeCombo(QStringLiteral("ComboBoxПол") + k, k + QStringLiteral(": пол"), QStringLiteral("Выбор пола"), group);
     m_sex->addItems({QStringLiteral("м"), QStringLiteral("ж")});
     m_sex->setCurrentIndex(0);
     m_search = new QLineEdit(QStringLiteral("наберите для поиска  и нажмите найти->"), group);
     m_search->setObjectName(QStringLiteral("EditАнализ_") + k);
     m_search->setAccessibleName(k + QStringLiteral(": поиск показателя"));
     m_search->setFixedWidth(511);
-    m_find = makeToolButton(QStringLiteral("ButtonНайти") + k, k + QStringLiteral(": найти показатель"),
-                            QStringLiteral("Найти(нажимайте пока не найдёте)"), QStyle::SP_FileDialogContentsView,
-                            group);
+    m_find =
+        makeToolButton(QStringLiteral("ButtonНайти") + k, k + QStringLiteral(": найти показатель"),
+                       QStringLiteral("Найти(нажимайте пока не найдёте)"), QStyle::SP_FileDialogContentsView, group);
     m_indicator = makeCombo(QStringLiteral("ComboBoxАнализ_") + k, k + QStringLiteral(": показатель"),
                             k == QStringLiteral("БАК") ? QString() : QStringLiteral("Выбор пола"), group);
     m_indicator->setFixedWidth(511);
-    m_person = makeCombo(QStringLiteral("ComboBoxИмя_") + k, k + QStringLiteral(": имя"), QStringLiteral("Выбор пола"),
-                         group);
+    m_person =
+        makeCombo(QStringLiteral("ComboBoxИмя_") + k, k + QStringLiteral(": имя"), QStringLiteral("Выбор пола"), group);
     m_person->setFixedWidth(154);
     m_from = makeDateEdit(QStringLiteral("DateTimePicker%1_с").arg(k), k + QStringLiteral(": дата с"),
                           QDate(2022, 9, 11), group);

@@ -66,8 +66,7 @@ QHBoxLayout* captioned(const QString& caption, QWidget* field, QWidget* parent);
 
 // Adds a page of its own class to tabs under the object name and caption.
 void addPageTo(QTabWidget* tabs, QWidget* page, const QString& name, const QString& caption);
-template <typename Page>
-Page* addPage(QTabWidget* tabs, Page* page, const QString& name, const QString& caption)
+template <typename Page> Page* addPage(QTabWidget* tabs, Page* page, const QString& name, const QString& caption)
 {
     addPageTo(tabs, page, name, caption);
     return page;

@@ -10,8 +10,7 @@
 
 namespace velentor::app {
 
-ReferencePage::ReferencePage(analysis::LabKind kind, store::Query& query, const PageContext& context,
-                             QWidget* parent)
+ReferencePage::ReferencePage(analysis::LabKind kind, store::Query& query, const PageContext& context, QWidget* parent)
     : QWidget(parent), m_kind(std::move(kind)), m_query(query), m_context(context)
 {
 }
