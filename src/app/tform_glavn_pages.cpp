@@ -120,7 +120,7 @@ void TForm_Glavn::buildPages()
     ПохВрач->build();
     Новообразования->build();
     ГрафикНОиУ->build();
-    ОПрилож->build();
+    ОПрилож->build(dataFolder);
     placeOverlays();
 }
 
