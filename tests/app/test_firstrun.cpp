@@ -37,7 +37,7 @@ QMap<QString, qint64> rowsOf(const QString& path, const QString& password)
 
 class FirstRun : public WindowFixture
 {
-protected:
+public: // the table of spoilt copies calls these through a reference
     QString copyFolder() const { return dataFolder() + QStringLiteral("/Копия файла БД"); }
     QString copyPath() const { return copyFolder() + QStringLiteral("/DB_Velentor.mdb"); }
     QStringList folderEntries(const QString& folder) const

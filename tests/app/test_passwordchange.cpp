@@ -166,8 +166,9 @@ TEST_F(PasswordChange, AWrongOrCancelledAnswerChangesNothing)
         }
         EXPECT_EQ(dialogs.texts("information"), QStringList{});
         // A wrong current password is not followed by the new one's dialog.
-        if (c.current && *c.current != old)
+        if (c.current && *c.current != old) {
             EXPECT_EQ(dialogs.texts("newpassword"), QStringList{});
+        }
         EXPECT_EQ(readAll(databasePath()), bytes);
         EXPECT_EQ(rowsOf(databasePath(), old), before);
         EXPECT_EQ(password.stored(), old);
