@@ -98,4 +98,33 @@ std::optional<PasswordAnswer> QtDialogService::askPassword(const QString& prompt
     return PasswordAnswer{edit->text(), offerRemember && remember->isChecked()};
 }
 
+std::optional<NewPasswordAnswer> QtDialogService::askNewPassword(const QString& prompt, bool offerRemember)
+{
+    QDialog dialog(m_parent);
+    dialog.setWindowTitle(QApplication::applicationDisplayName());
+    auto* layout = new QVBoxLayout(&dialog);
+    const auto addMasked = [&](const QString& text, const QString& accessible) {
+        auto* label = new QLabel(text, &dialog);
+        auto* edit = new QLineEdit(&dialog);
+        edit->setEchoMode(QLineEdit::Password);
+        edit->setAccessibleName(accessible);
+        label->setBuddy(edit);
+        layout->addWidget(label);
+        layout->addWidget(edit);
+        return edit;
+    };
+    QLineEdit* first = addMasked(prompt, QStringLiteral("Новый пароль базы данных"));
+    QLineEdit* second = addMasked(QStringLiteral("Тот же пароль ещё раз:"), QStringLiteral("Новый пароль ещё раз"));
+    auto* remember = new QCheckBox(QStringLiteral("Запомнить пароль в хранилище паролей системы"), &dialog);
+    remember->setVisible(offerRemember);
+    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &dialog);
+    QObject::connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
+    QObject::connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
+    layout->addWidget(remember);
+    layout->addWidget(buttons);
+    if (dialog.exec() != QDialog::Accepted)
+        return std::nullopt;
+    return NewPasswordAnswer{first->text(), second->text(), offerRemember && remember->isChecked()};
+}
+
 } // namespace velentor::app

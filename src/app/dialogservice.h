@@ -22,6 +22,14 @@ struct PasswordAnswer
     bool remember = false;
 };
 
+// A new password as typed twice; the caller judges whether the two agree.
+struct NewPasswordAnswer
+{
+    QString password;
+    QString repeated;
+    bool remember = false;
+};
+
 // Every message box and file dialog of the program goes through this one service, so tests can answer them.
 class DialogService
 {
@@ -42,6 +50,8 @@ public:
     virtual std::optional<QString> saveFile(const SaveFileRequest& request) = 0;
     // Masked password prompt, or nothing when cancelled.
     virtual std::optional<PasswordAnswer> askPassword(const QString& prompt, bool offerRemember) = 0;
+    // Masked prompt for a new password typed twice, or nothing when cancelled.
+    virtual std::optional<NewPasswordAnswer> askNewPassword(const QString& prompt, bool offerRemember) = 0;
 };
 
 // The Qt implementation: QMessageBox and QFileDialog on the given parent.
@@ -56,6 +66,7 @@ public:
     bool confirm(const QString& text) override;
     std::optional<QString> saveFile(const SaveFileRequest& request) override;
     std::optional<PasswordAnswer> askPassword(const QString& prompt, bool offerRemember) override;
+    std::optional<NewPasswordAnswer> askNewPassword(const QString& prompt, bool offerRemember) override;
 
 private:
     QWidget* m_parent = nullptr;

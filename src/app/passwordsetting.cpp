@@ -36,6 +36,8 @@ void runJob(QKeychain::Job& job)
 std::optional<QString> PasswordSetting::read()
 {
     m_fromKeyring = false;
+    if (m_session)
+        return m_session;
     if (qEnvironmentVariableIsSet("VELENTOR_DB_PASSWORD"))
         return qEnvironmentVariable("VELENTOR_DB_PASSWORD");
 #ifdef VELENTOR_HAVE_KEYCHAIN
@@ -68,6 +70,19 @@ void PasswordSetting::remember([[maybe_unused]] const QString& password)
     QKeychain::WritePasswordJob job(kService);
     job.setTextData(password);
     runJob(job);
+#endif
+}
+
+bool PasswordSetting::hasRemembered()
+{
+#ifdef VELENTOR_HAVE_KEYCHAIN
+    if (!keyringWanted())
+        return false;
+    QKeychain::ReadPasswordJob job(kService);
+    runJob(job);
+    return job.error() == QKeychain::NoError;
+#else
+    return false;
 #endif
 }
 

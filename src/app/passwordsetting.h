@@ -6,8 +6,9 @@
 
 namespace velentor::app {
 
-// The DatabasePassword setting: the environment variable VELENTOR_DB_PASSWORD, otherwise the system keyring where
-// one runs. Never written in the clear, logged or shown.
+// The DatabasePassword setting: the password this session was given by the window (a database it created, restored
+// or re-keyed), otherwise the environment variable VELENTOR_DB_PASSWORD, otherwise the system keyring where one runs.
+// Never written in the clear, logged or shown.
 class PasswordSetting
 {
 public:
@@ -16,11 +17,16 @@ public:
     virtual bool canRemember() const;
     virtual void remember(const QString& password);
     virtual void forget();
+    // True when the keyring holds an entry (which a new password must then replace).
+    virtual bool hasRemembered();
+    // From now on read() gives this password: the window has just made the file use it.
+    void useForSession(const QString& password) { m_session = password; }
     // True when the last read came from the keyring (so a wrong one can be forgotten).
     bool cameFromKeyring() const { return m_fromKeyring; }
 
 protected:
     bool m_fromKeyring = false;
+    std::optional<QString> m_session;
 };
 
 } // namespace velentor::app

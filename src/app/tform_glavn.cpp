@@ -1,6 +1,7 @@
 #include "tform_glavn.h"
 
 #include "datagrid.h"
+#include "firstrun.h"
 #include "guard.h"
 #include "icons.h"
 #include "journals/journals.h"
@@ -140,6 +141,8 @@ void TForm_Glavn::buildMenu()
     СохрКартинБАК = item(СохранитьКартинкуГрафика, QStringLiteral("СохрКартинБАК"), QStringLiteral("БАК"));
     СохрКартинОАК = item(СохранитьКартинкуГрафика, QStringLiteral("СохрКартинОАК"), QStringLiteral("ОАК"));
     СохрКартинОАМ = item(СохранитьКартинкуГрафика, QStringLiteral("СохрКартинОАМ"), QStringLiteral("ОАМ"));
+    СменитьПароль = item(Сохранения, QStringLiteral("СменитьПароль"), QStringLiteral("Сменить пароль базы…"));
+    СменитьПароль->setStatusTip(QStringLiteral("Сменить пароль, которым зашифрован файл базы данных"));
     ДозапНулями = bar->addMenu(QStringLiteral("  Дозаполнить нулями ячейки таблиц"));
     ДозапНулями->setObjectName(QStringLiteral("ДозапНулями"));
     ДозапБАК = item(ДозапНулями, QStringLiteral("ДозапБАК"), QStringLiteral("БАК"));
@@ -183,6 +186,7 @@ void TForm_Glavn::connectHandlers()
     trigger(СохрКартинОАК, &TForm_Glavn::СохрКартинОАКClick);
     trigger(СохрКартинОАМ, &TForm_Glavn::СохрКартинОАМClick);
     trigger(СохранитькопиюфайлаБД, &TForm_Glavn::СохранитькопиюфайлаБДClick);
+    trigger(СменитьПароль, &TForm_Glavn::СменитьПарольClick);
 }
 
 bool TForm_Glavn::isOpenState() const
@@ -277,7 +281,9 @@ void TForm_Glavn::ПодключитсяClick()
                           QStringLiteral(".") + QStringLiteral("\r") +
                           QStringLiteral("Если Вы его сохраняли в папку Копия файла БД") + QStringLiteral("\r") +
                           QStringLiteral("можете взять от туда и поместить рядом с файлом exe."));
-        abortSilently();
+        // A first start: restore the backup copy or create a new database, then connect to it.
+        if (!offerFirstRun(dataFolder, m_dialogs, m_password))
+            abortSilently();
     }
 
     try {

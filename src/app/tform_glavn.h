@@ -89,6 +89,8 @@ public:
     void СохрКартинОАМClick();
     void СохранитькопиюфайлаБДClick();
     void CopyFileWithProgressBar1(const QString& Source, const QString& Destination);
+    // passwordchange.cpp
+    void СменитьПарольClick();
 
     // ---- queries
     store::Query* Query_БАК = nullptr;
@@ -127,6 +129,7 @@ public:
     QAction* СохрКартинБАК = nullptr;
     QAction* СохрКартинОАК = nullptr;
     QAction* СохрКартинОАМ = nullptr;
+    QAction* СменитьПароль = nullptr;
     QMenu* ДозапНулями = nullptr;
     QAction* ДозапБАК = nullptr;
     QAction* ДозапОАМ = nullptr;

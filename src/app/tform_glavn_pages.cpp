@@ -119,7 +119,7 @@ void TForm_Glavn::buildPages()
     ПохВрач->build();
     Новообразования->build();
     ГрафикНОиУ->build();
-    ОПрилож->build();
+    ОПрилож->build(dataFolder);
     placeOverlays();
 }
 

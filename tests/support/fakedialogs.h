@@ -16,7 +16,7 @@ class FakeDialogs : public app::DialogService
 public:
     struct Box
     {
-        QString kind; // "warning", "information", "plain", "error", "confirm", "save", "password"
+        QString kind; // "warning", "information", "plain", "error", "confirm", "save", "password", "newpassword"
         QString text;
         QString detail;
     };
@@ -53,7 +53,17 @@ public:
         boxes.push_back({"password", prompt, {}});
         if (!passwordAnswer)
             return std::nullopt;
-        return app::PasswordAnswer{*passwordAnswer, false};
+        return app::PasswordAnswer{*passwordAnswer, rememberAnswer};
+    }
+    std::optional<app::NewPasswordAnswer> askNewPassword(const QString& prompt, bool) override
+    {
+        boxes.push_back({"newpassword", prompt, {}});
+        std::optional<app::NewPasswordAnswer> answer;
+        if (!newPasswordAnswers.empty()) {
+            answer = newPasswordAnswers.front();
+            newPasswordAnswers.pop_front();
+        }
+        return answer;
     }
 
     QStringList texts(const QString& kind = {}) const
@@ -71,6 +81,9 @@ public:
     std::deque<std::optional<QString>> saveAnswers; // nullopt: the user cancels
     std::optional<app::SaveFileRequest> lastSaveRequest;
     std::optional<QString> passwordAnswer;
+    bool rememberAnswer = false; // the "remember" box of the password dialogs
+    // Answers to the new-password dialog in turn (password, repeated, remember); nullopt or none left: cancelled.
+    std::deque<std::optional<app::NewPasswordAnswer>> newPasswordAnswers;
 };
 
 } // namespace velentor::testing

@@ -24,18 +24,40 @@
 
 namespace velentor::testing {
 
-// The password setting as the tests give it.
+// The password setting as the tests give it: a fixed password, or nothing stored (the window asks); with a keyring,
+// the stored password is the keyring's entry and remembering replaces it.
 class FixedPassword : public app::PasswordSetting
 {
 public:
-    explicit FixedPassword(QString password) : m_password(std::move(password)) {}
-    std::optional<QString> read() override { return m_password; }
-    bool canRemember() const override { return false; }
-    void remember(const QString&) override {}
-    void forget() override {}
+    explicit FixedPassword(std::optional<QString> password, bool keyring = false)
+        : m_password(std::move(password)), m_keyring(keyring)
+    {
+    }
+    std::optional<QString> read() override
+    {
+        if (m_session)
+            return m_session;
+        m_fromKeyring = m_keyring && m_password.has_value();
+        return m_password;
+    }
+    bool canRemember() const override { return m_keyring; }
+    void remember(const QString& password) override
+    {
+        if (m_keyring)
+            m_password = password;
+    }
+    void forget() override
+    {
+        if (m_keyring)
+            m_password.reset();
+    }
+    bool hasRemembered() override { return m_keyring && m_password.has_value(); }
+    const std::optional<QString>& stored() const { return m_password; }
+    const std::optional<QString>& session() const { return m_session; }
 
 private:
-    QString m_password;
+    std::optional<QString> m_password;
+    bool m_keyring = false;
 };
 
 // A data folder with a database built by the test, and the real main window started in it.

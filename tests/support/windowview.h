@@ -106,6 +106,7 @@ public:
     QAction*& СохрКартинБАК = window.СохрКартинБАК;
     QAction*& СохрКартинОАК = window.СохрКартинОАК;
     QAction*& СохрКартинОАМ = window.СохрКартинОАМ;
+    QAction*& СменитьПароль = window.СменитьПароль;
     QMenu*& ДозапНулями = window.ДозапНулями;
     QAction*& ДозапБАК = window.ДозапБАК;
     QAction*& ДозапОАМ = window.ДозапОАМ;

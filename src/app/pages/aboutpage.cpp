@@ -2,13 +2,14 @@
 
 #include "pagekit.h"
 
+#include <QDir>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QVBoxLayout>
 
 namespace velentor::app {
 
-void AboutPage::build()
+void AboutPage::build(const QString& dataFolder)
 {
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -42,6 +43,9 @@ void AboutPage::build()
         "11. Таблица походов к врачам.\n"
         "12. Закладка новообразований или увеличений.\n"
         "13. Новые поля в анализах.\n"));
+    // The folder the program works in, on a line of its own after the text.
+    MemoОприложении->setPlainText(MemoОприложении->toPlainText() + QStringLiteral("Папка данных: ") +
+                                  QDir::toNativeSeparators(dataFolder));
     layout->addWidget(MemoОприложении, 1);
 }
 
