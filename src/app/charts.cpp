@@ -1,6 +1,7 @@
 #include "charts.h"
 
 #include "analysis/chartpoint.h"
+#include "store/textformat.h"
 
 #include <QChart>
 #include <QChartView>
@@ -56,6 +57,7 @@ QChartView* makeDateChart(const QString& name, const QString& accessibleName, QW
     auto* view = new QChartView(chart, parent); // the view owns the chart
     view->setObjectName(name);
     view->setAccessibleName(accessibleName);
+    view->setAccessibleDescription(QStringLiteral("График пуст."));
     view->setRenderHint(QPainter::Antialiasing);
     view->setRubberBand(QChartView::RectangleRubberBand);
     return view;
@@ -99,6 +101,50 @@ QString chartTitle(QChartView* view)
 void addPoint(QLineSeries* series, const QDateTime& x, double y)
 {
     series->append(analysis::chartX(x), y);
+}
+
+QString chartDescription(QChartView* view, const QLineSeries* data)
+{
+    QChart* chart = view->chart();
+    const QString title = chart->title().trimmed();
+    QString text = title.isEmpty() ? QString() : title + QStringLiteral(". ");
+    const auto day = [](qreal x) {
+        return QDateTime::fromMSecsSinceEpoch(static_cast<qint64>(x)).date().toString(QStringLiteral("dd.MM.yyyy"));
+    };
+    const QList<QPointF> points = data ? data->points() : QList<QPointF>();
+    if (points.isEmpty()) {
+        text += QStringLiteral("Точек нет.");
+    } else {
+        const auto [first, last] = std::minmax_element(points.cbegin(), points.cend(),
+                                                       [](const QPointF& a, const QPointF& b) { return a.x() < b.x(); });
+        const auto [low, high] = std::minmax_element(points.cbegin(), points.cend(),
+                                                     [](const QPointF& a, const QPointF& b) { return a.y() < b.y(); });
+        text += QStringLiteral("Точек: %1, с %2 по %3. Наименьшее значение: %4, наибольшее: %5.")
+                    .arg(points.size())
+                    .arg(day(first->x()), day(last->x()), store::textformat::number(low->y()),
+                         store::textformat::number(high->y()));
+    }
+    QStringList lines;
+    for (QAbstractSeries* s : chart->series()) {
+        auto* line = qobject_cast<QXYSeries*>(s);
+        if (!line || line == data || line->count() == 0)
+            continue;
+        const QList<QPointF> ends = line->points();
+        const auto [low, high] = std::minmax_element(ends.cbegin(), ends.cend(),
+                                                     [](const QPointF& a, const QPointF& b) { return a.y() < b.y(); });
+        QString value = store::textformat::number(low->y());
+        if (high->y() != low->y())
+            value = QStringLiteral("от %1 до %2").arg(value, store::textformat::number(high->y()));
+        lines << line->name() + QStringLiteral(" — ") + value;
+    }
+    if (!lines.isEmpty())
+        text += QStringLiteral(" Линии: ") + lines.join(QStringLiteral("; ")) + QStringLiteral(".");
+    return text;
+}
+
+void describeChart(QChartView* view, const QLineSeries* data)
+{
+    view->setAccessibleDescription(chartDescription(view, data));
 }
 
 void rescaleAxes(QChartView* view, const QList<QPointF>& pending)

@@ -20,6 +20,18 @@ QLineSeries* addLineSeries(QChartView* view, const QString& name, const QString&
 void setChartTitle(QChartView* view, const QString& title);
 QString chartTitle(QChartView* view);
 void addPoint(QLineSeries* series, const QDateTime& x, double y);
+// Says in words what the chart shows, as its accessible description for a screen reader: the title, how many
+// points the data series has, its first and last date, its lowest and highest value, and the lines drawn by the
+// other series (a reference band, T-score lines) with their values. Called after every change of the chart.
+void describeChart(QChartView* view, const QLineSeries* data);
+QString chartDescription(QChartView* view, const QLineSeries* data);
+// Describes the chart when it goes out of scope, however the step that changed it ends.
+struct DescribeOnExit
+{
+    QChartView* view;
+    const QLineSeries* data;
+    ~DescribeOnExit() { describeChart(view, data); }
+};
 // Fits both axes to the points of every series and to pending, the points about to be put in one of them.
 void rescaleAxes(QChartView* view, const QList<QPointF>& pending = {});
 

@@ -5,12 +5,50 @@
 #include "store/storeerror.h"
 
 #include <QHeaderView>
+#include <QItemEditorFactory>
+#include <QLineEdit>
+
+#include <climits>
 
 namespace velentor::app {
+
+namespace {
+
+// Qt's own editors, except that a one-line cell editor takes a text of any length: a plain QLineEdit cuts it at
+// 32,767 characters, and the cut text would be written back over the whole one.
+class LongTextEditors : public QItemEditorFactory
+{
+public:
+    explicit LongTextEditors(const QItemEditorFactory* builtIn) : m_builtIn(builtIn) {}
+    QWidget* createEditor(int userType, QWidget* parent) const override
+    {
+        QWidget* editor = m_builtIn->createEditor(userType, parent);
+        if (auto* line = qobject_cast<QLineEdit*>(editor))
+            line->setMaxLength(INT_MAX);
+        return editor;
+    }
+    QByteArray valuePropertyName(int userType) const override { return m_builtIn->valuePropertyName(userType); }
+
+private:
+    const QItemEditorFactory* m_builtIn;
+};
+
+void useLongTextEditors()
+{
+    static const bool installed = [] {
+        // The built-in factory lives as long as the program; the new default is owned by Qt.
+        QItemEditorFactory::setDefaultFactory(new LongTextEditors(QItemEditorFactory::defaultFactory()));
+        return true;
+    }();
+    Q_UNUSED(installed);
+}
+
+} // namespace
 
 DataGrid::DataGrid(store::Query& query, DialogService& dialogs, const QString& name, QWidget* parent)
     : QTableView(parent), m_model(new QueryTableModel(query, this)), m_dialogs(dialogs)
 {
+    useLongTextEditors();
     setObjectName(name);
     setModel(m_model);
     QFont f = font();

@@ -14,8 +14,10 @@
 #include "store/query.h"
 #include "store/schema.h"
 #include "store/storeerror.h"
+#include "waittext.h"
 
 #include <QComboBox>
+#include <QDesktopServices>
 #include <QDir>
 #include <QFileInfo>
 #include <QLabel>
@@ -23,7 +25,9 @@
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScopedValueRollback>
 #include <QTabWidget>
+#include <QUrl>
 #include <QVBoxLayout>
 
 namespace velentor::app {
@@ -33,6 +37,9 @@ TForm_Glavn::TForm_Glavn(DialogService& dialogs, PasswordSetting& password, Cloc
 {
     if (!m_clock)
         m_clock = [] { return QDateTime::currentDateTime(); };
+    openDocument = [](const QUrl& url) {
+        return qEnvironmentVariableIsSet("VELENTOR_NO_OPEN") || QDesktopServices::openUrl(url);
+    };
     setObjectName(QStringLiteral("Form_Glavn"));
     setWindowTitle(QStringLiteral("Главное окно приложения \"Velentor\""));
     setCursor(Qt::PointingHandCursor);
@@ -171,8 +178,16 @@ void TForm_Glavn::connectHandlers()
     const auto trigger = [this](QAction* action, void (TForm_Glavn::*handler)()) {
         connect(action, &QAction::triggered, this, [this, handler] { guarded([&] { (this->*handler)(); }); });
     };
-    connect(Подключится, &QPushButton::clicked, this, [this] {
-        guarded([this] { ПодключитсяClick(); });
+    // A click, the keyboard and a screen reader's "Press" all check the button, and a screen reader's "Toggle"
+    // checks it without a click: connecting follows the checking, so each of them connects, once.
+    connect(Подключится, &QPushButton::toggled, this, [this](bool checked) {
+        if (!checked || m_connecting)
+            return;
+        {
+            // The wait text lets events through; a second press meanwhile must not start a second connect.
+            const QScopedValueRollback<bool> busy(m_connecting, true);
+            guarded([this] { ПодключитсяClick(); });
+        }
         if (!isOpenState())
             Подключится->setChecked(false);
     });
@@ -234,6 +249,21 @@ void TForm_Glavn::placeOverlays()
     centre(Подождите);
 }
 
+QLabel& TForm_Glavn::waitText()
+{
+    if (!Подождите) {
+        Подождите = makeLabel(QStringLiteral("Подождите......"), centralWidget(), QStringLiteral("Подождите"));
+        Подождите->setFixedSize(345, 121);
+        Подождите->setFont(sized(font(), 36, true));
+        Подождите->setStyleSheet(QStringLiteral("color: crimson;"));
+        Подождите->setAlignment(Qt::AlignCenter);
+        // Opaque, so that it reads clearly over the connect button or a grid.
+        Подождите->setAutoFillBackground(true);
+        Подождите->hide();
+    }
+    return *Подождите;
+}
+
 void TForm_Glavn::resizeEvent(QResizeEvent* event)
 {
     QMainWindow::resizeEvent(event);
@@ -287,6 +317,9 @@ void TForm_Glavn::ПодключитсяClick()
     }
 
     try {
+        // Opening waits up to the busy timeout for a file another program holds, and loading takes its time: the
+        // wait text is up meanwhile.
+        std::optional<WaitText> wait;
         Connection.close();
         std::optional<QString> password = m_password.read();
         if (!password) {
@@ -296,10 +329,12 @@ void TForm_Glavn::ПодключитсяClick()
             if (!answer)
                 abortSilently();
             password = answer->password;
+            wait.emplace(waitText());
             Connection.open(path, *password);
             if (answer->remember)
                 m_password.remember(*password);
         } else {
+            wait.emplace(waitText());
             try {
                 Connection.open(path, *password);
             } catch (const store::StoreError&) {
@@ -331,7 +366,13 @@ void TForm_Glavn::ПодключитсяClick()
         fillIndicatorPicker(Query_ОАК, ОАК->indicatorPicker());
         fillIndicatorPicker(Query_ОАМ, ОАМ->indicatorPicker());
         fillIndicatorPicker(QueryДен, Денситометрия->indicatorPicker());
+        wait.reset();
         m_dialogs.information(QStringLiteral("Соединение установлено."));
+        // Said once here rather than at the first entry the file refuses.
+        if (Connection.isReadOnly())
+            m_dialogs.information(QStringLiteral("Базу данных можно только читать: записи видны, но новые и "
+                                                 "изменённые записи не сохранятся.\r") +
+                                  Connection.readOnlyReason());
     } catch (const store::StoreError& e) {
         m_dialogs.warning(QStringLiteral("Не удалось подключится."),
                           e.detail().isEmpty() ? e.message() : e.detail());

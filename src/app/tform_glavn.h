@@ -19,6 +19,7 @@ class QPlainTextEdit;
 class QProgressBar;
 class QPushButton;
 class QTabWidget;
+class QUrl;
 
 namespace velentor::store {
 class Query;
@@ -65,6 +66,9 @@ public:
     bool foundBefore = false;
     QDateTime now() const { return m_clock(); }
     DialogService& dialogs() const { return m_dialogs; }
+    // Hands a saved file to the desktop's program for its kind; false when no program took it. By default
+    // QDesktopServices, switched off (taken as handed over) when VELENTOR_NO_OPEN is set.
+    std::function<bool(const QUrl&)> openDocument;
     store::Connection Connection;
 
     // ---- window states
@@ -184,11 +188,14 @@ private:
     void fillIndicatorPicker(store::Query* query, QComboBox* picker);
     void layoutGrid(DataGrid* grid, const QString& table);
     void placeOverlays();
+    // The wait text over the window, made the first time it is needed (connecting may wait for a locked file).
+    QLabel& waitText();
     PageContext pageContext();
 
     DialogService& m_dialogs;
     PasswordSetting& m_password;
     Clock m_clock;
+    bool m_connecting = false;
 };
 
 } // namespace velentor::app

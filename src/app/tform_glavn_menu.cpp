@@ -10,6 +10,7 @@
 #include "pages/labkindpages.h"
 #include "store/query.h"
 #include "store/storeerror.h"
+#include "waittext.h"
 
 #include <QApplication>
 #include <QChartView>
@@ -41,31 +42,6 @@ const QString saveFailedText = QStringLiteral("Не получилось сох�
 
 // ---- zero-fill ----
 
-// Shown centred over the window while the fill runs; hidden again however the fill ends.
-class WaitText
-{
-public:
-    explicit WaitText(QLabel& label) : m_label(label)
-    {
-        if (QWidget* parent = m_label.parentWidget())
-            m_label.move((parent->width() - m_label.width()) / 2, (parent->height() - m_label.height()) / 2);
-        m_label.show();
-        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
-        m_label.raise();
-    }
-    ~WaitText()
-    {
-        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
-        m_label.hide();
-        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
-    }
-    WaitText(const WaitText&) = delete;
-    WaitText& operator=(const WaitText&) = delete;
-
-private:
-    QLabel& m_label;
-};
-
 void zeroFill(QLabel& waitText, store::Query& query)
 {
     const WaitText wait(waitText);
@@ -84,7 +60,8 @@ exports::LabKind workbookKind(const analysis::LabKind& kind)
 }
 
 // Writes the dates and values of the picked indicator, as the kind's query holds them after the last filter run,
-// to a workbook at the file the user chooses, and hands it to the desktop's spreadsheet program.
+// to a workbook at the file the user chooses, and hands it to the desktop's spreadsheet program; where there is
+// none, the user is told where the workbook is.
 void exportToWorkbook(TForm_Glavn& window, const LabTablePage& page)
 {
     const QComboBox* indicatorPicker = page.indicatorPicker();
@@ -106,8 +83,13 @@ void exportToWorkbook(TForm_Glavn& window, const LabTablePage& page)
     const exports::WorkbookLayout layout = exports::workbookLayout(workbookKind(page.kind()));
     exports::writeWorkbook(path, layout, exports::workbookTitle(layout, person, indicator), rows);
 
-    if (!qEnvironmentVariableIsSet("VELENTOR_NO_OPEN"))
-        QDesktopServices::openUrl(QUrl::fromLocalFile(QFileInfo(path).absoluteFilePath()));
+    const QString saved = QFileInfo(path).absoluteFilePath();
+    if (!window.openDocument(QUrl::fromLocalFile(saved)))
+        window.dialogs().information(
+            QStringLiteral("Таблица сохранена в файл:\r%1\rНа этом компьютере нет программы, которая открывает файлы "
+                           ".xlsx. Откройте файл программой для таблиц (например, LibreOffice Calc) или перенесите "
+                           "его на компьютер, где такая программа есть.")
+                .arg(QDir::toNativeSeparators(saved)));
 }
 
 // ---- chart pictures ----

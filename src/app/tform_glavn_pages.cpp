@@ -51,12 +51,7 @@ void TForm_Glavn::buildPages()
     ProgressBar1->setOrientation(Qt::Horizontal);
     ProgressBar1->hide();
 
-    Подождите = makeLabel(QStringLiteral("Подождите......"), central, QStringLiteral("Подождите"));
-    Подождите->setFixedSize(345, 121);
-    Подождите->setFont(sized(font(), 36, true));
-    Подождите->setStyleSheet(QStringLiteral("color: crimson;"));
-    Подождите->setAlignment(Qt::AlignCenter);
-    Подождите->hide();
+    waitText(); // made already when connecting had to wait
 
     // The page tree first, then each page's controls, in the order the tab chain follows.
     const PageContext context = pageContext();

@@ -221,6 +221,11 @@ TEST_F(Filter, BandSpansTheFirstAndLastDatesAtTheBoxValues)
     EXPECT_TRUE(dialogs.boxes.isEmpty());
     EXPECT_EQ(points(w.SeriesГрафБАКmax), (QList<QPointF>{{x(day(2023, 1, 5)), 8.25}, {x(day(2024, 2, 1)), 8.25}}));
     EXPECT_EQ(points(w.SeriesГрафБАКmin), (QList<QPointF>{{x(day(2023, 1, 5)), -1.5}, {x(day(2024, 2, 1)), -1.5}}));
+    // A point is a decimal mark as much as a comma.
+    w.БАКmax->setText(QStringLiteral("8.25"));
+    w.ButtonВвестиДопЗначБАК->click();
+    EXPECT_TRUE(dialogs.boxes.isEmpty());
+    EXPECT_EQ(points(w.SeriesГрафБАКmax), (QList<QPointF>{{x(day(2023, 1, 5)), 8.25}, {x(day(2024, 2, 1)), 8.25}}));
 
     // A max box that is no number: both lines empty. A bad min box: the max line stays.
     struct Case

@@ -155,4 +155,58 @@ TEST_F(Grids, ATableWithTooFewColumnsFailsTheLayoutButTheWindowOpens)
     EXPECT_FALSE(w.ТабЛек->isColumnHidden(0));      // the grids after it get none
 }
 
+TEST_F(Grids, ANumberTypedInACellMeansTheSameWithAPointOrACommaAndOtherTextIsRefused)
+{
+    createDatabase();
+    const QString ind = firstIndicator(QStringLiteral("Таб_ОАК"));
+    addAnalysisRow(QStringLiteral("Таб_ОАК"), QStringLiteral("Анна"), serial(2024, 1, 1), QStringLiteral("ж"), ind, 1.5);
+    auto& w = connectWindow();
+    w.Закладки_Главные->setCurrentIndex(0);
+    for (const auto& [typed, stored] : {std::pair{"99.5", 99.5}, {"99,5", 99.5}, {"-0.125", -0.125}, {"12", 12.0}}) {
+        SCOPED_TRACE(typed);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete); // the last edit's editor
+        editCell(w.DBGТаблицаОАК, 0, 4, QString::fromUtf8(typed), Qt::Key_Return);
+        EXPECT_DOUBLE_EQ(storedValue(QStringLiteral("Таб_ОАК"), ind, 1), stored);
+    }
+    // Text that could be read as another number is refused, visibly, and the file keeps the value.
+    for (const char* typed : {"1 234", "1.234,5", "9,9,9", "abc"}) {
+        SCOPED_TRACE(typed);
+        dialogs.clear();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        editCell(w.DBGТаблицаОАК, 0, 4, QString::fromUtf8(typed), Qt::Key_Return);
+        EXPECT_EQ(dialogs.texts(QStringLiteral("error")).size(), 1);
+        EXPECT_DOUBLE_EQ(storedValue(QStringLiteral("Таб_ОАК"), ind, 1), 12.0);
+        w.Query_ОАК->cancel();
+    }
+}
+
+TEST_F(Grids, ALongTextInACellSurvivesAnEdit)
+{
+    auto& c = createDatabase();
+    QString text;
+    for (int i = 0; text.size() < 40000; ++i)
+        text += QStringLiteral("строка %1; ").arg(i);
+    store::Statement st(c, QStringLiteral("INSERT INTO Tab_Lek (Название, Описание, Дата) VALUES ('A', ?, ?)"));
+    st.bind(1, text);
+    st.bind(2, serial(2024, 1, 1));
+    st.step();
+    auto& w = connectWindow();
+    w.Закладки_Главные->setCurrentWidget(w.ПиёмЛек);
+    const int column = w.QueryЛек->fieldIndex(QStringLiteral("Описание"));
+    // The editor holds the whole text, and ending it with Enter writes back nothing shorter.
+    const QModelIndex index = w.ТабЛек->model()->index(0, column);
+    w.ТабЛек->setCurrentIndex(index);
+    w.ТабЛек->edit(index);
+    auto* editor = w.ТабЛек->findChild<QLineEdit*>();
+    ASSERT_NE(editor, nullptr);
+    EXPECT_EQ(editor->text().size(), text.size());
+    QTest::keyClick(editor, Qt::Key_Return);
+    QCoreApplication::processEvents();
+    auto check = reopen();
+    store::Statement read(*check, QStringLiteral("SELECT Описание FROM Tab_Lek"));
+    ASSERT_TRUE(read.step());
+    EXPECT_EQ(read.columnText(0).size(), text.size());
+    EXPECT_EQ(read.columnText(0), text);
+}
+
 } // namespace

@@ -12,6 +12,7 @@
 #include <QImageReader>
 #include <QProgressBar>
 #include <QTabWidget>
+#include <QUrl>
 
 using velentor::testing::WindowFixture;
 namespace store = velentor::store;
@@ -188,6 +189,36 @@ TEST_F(ExportWindow, AnIndicatorTheQueryDoesNotHoldIsReportedAndLeavesNoFile)
     ASSERT_EQ(dialogs.boxes.size(), 2);
     EXPECT_EQ(dialogs.boxes[1].kind, "error");
     EXPECT_TRUE(outEntries().isEmpty());
+}
+
+TEST_F(ExportWindow, WhenNoProgramOpensTheWorkbookTheUserIsToldWhereItIs)
+{
+    auto& w = connectWithData();
+    filter(w.Query_БАК, "Таб_БАК", "Глюкоза", "Анна Петровна", w.ComboBoxИмя_БАК, w.ComboBoxАнализ_БАК);
+    const QString saved = out.filePath("Анна.xlsx");
+    for (const bool opens : {true, false}) {
+        SCOPED_TRACE(opens);
+        dialogs.clear();
+        QList<QUrl> handed;
+        window->openDocument = [&](const QUrl& url) {
+            handed << url;
+            return opens;
+        };
+        dialogs.saveAnswers.push_back(out.filePath("Анна"));
+
+        w.БАКЭксель->trigger();
+
+        EXPECT_EQ(handed, QList<QUrl>{QUrl::fromLocalFile(saved)});
+        QStringList expected{"Сохранение таблицы анализов."};
+        if (!opens)
+            expected << QStringLiteral("Таблица сохранена в файл:\r%1\rНа этом компьютере нет программы, которая "
+                                       "открывает файлы .xlsx. Откройте файл программой для таблиц (например, "
+                                       "LibreOffice Calc) или перенесите его на компьютер, где такая программа есть.")
+                            .arg(QDir::toNativeSeparators(saved));
+        EXPECT_EQ(dialogs.texts(), expected);
+        EXPECT_EQ(dialogs.boxes.last().kind, opens ? "save" : "information");
+        EXPECT_TRUE(QFileInfo(saved).isFile());
+    }
 }
 
 // ---- chart pictures ----

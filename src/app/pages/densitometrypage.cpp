@@ -165,6 +165,7 @@ void DensitometryPage::ComboBoxИмя_ДенChange()
             QChartView* chart;
             ~RescaleOnExit() { rescaleAxes(chart); }
         } rescale{ГрафДен};
+        const DescribeOnExit describe{ГрафДен, SeriesГрафДен};
         SeriesГрафДен->clear();
         setChartTitle(ГрафДен, analysis::densitometryChartTitle(indicator, person));
         SeriesГрафДен->replace(analysis::indicatorPoints(m_query, indicator));

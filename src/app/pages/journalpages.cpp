@@ -5,6 +5,7 @@
 #include "app/datagrid.h"
 #include "app/guard.h"
 #include "app/navigatorbar.h"
+#include "app/numberspinbox.h"
 #include "journals/journals.h"
 #include "journals/journaltext.h"
 #include "store/query.h"
@@ -39,9 +40,7 @@ void MedicationsPage::build()
     GroupBoxЛек = makeControlPanel(QStringLiteral("GroupBoxЛек"), this);
     auto* v = new QVBoxLayout(GroupBoxЛек);
     const QFont normal = sized(font(), 16);
-    EditНазвание = new QLineEdit(GroupBoxЛек);
-    EditНазвание->setObjectName(QStringLiteral("EditНазвание"));
-    EditНазвание->setAccessibleName(QStringLiteral("Лекарство: название"));
+    EditНазвание = makeLineEdit(QStringLiteral("EditНазвание"), QStringLiteral("Лекарство: название"), GroupBoxЛек);
     EditНазвание->setFixedWidth(1085);
     EditНазвание->setFont(normal);
     MemoОписание = new QPlainTextEdit(GroupBoxЛек);
@@ -185,15 +184,11 @@ void NeoplasmsPage::build()
     ListBoxНО->addItems({QStringLiteral("Где:"), QString(), QString(), QStringLiteral("Размеры:"), QString(), QString(),
                          QStringLiteral("Объём")});
     ListBoxНО->hide(); // its items are the captions of the three inputs below
-    EditГде = new QLineEdit(GroupBoxНО);
-    EditГде->setObjectName(QStringLiteral("EditГде"));
-    EditГде->setAccessibleName(QStringLiteral("Новообразование: где"));
+    EditГде = makeLineEdit(QStringLiteral("EditГде"), QStringLiteral("Новообразование: где"), GroupBoxНО);
     EditГде->setFixedWidth(1248);
-    EditРазмеры = new QLineEdit(GroupBoxНО);
-    EditРазмеры->setObjectName(QStringLiteral("EditРазмеры"));
-    EditРазмеры->setAccessibleName(QStringLiteral("Новообразование: размеры"));
+    EditРазмеры = makeLineEdit(QStringLiteral("EditРазмеры"), QStringLiteral("Новообразование: размеры"), GroupBoxНО);
     EditРазмеры->setFixedWidth(175);
-    NBoxОбём = new QDoubleSpinBox(GroupBoxНО);
+    NBoxОбём = new NumberSpinBox(GroupBoxНО);
     NBoxОбём->setObjectName(QStringLiteral("NBoxОбём"));
     NBoxОбём->setAccessibleName(QStringLiteral("Новообразование: объём"));
     NBoxОбём->setDecimals(2);
@@ -238,7 +233,14 @@ void NeoplasmsPage::ВвестиНОClick()
         m_context.dialogs.information(QStringLiteral("Вы ничего не написали в поле Где."));
         abortSilently();
     }
-    // A volume still being typed counts as entered.
+    // A volume still being typed counts as entered; one that is no number is refused rather than replaced.
+    QString typedVolume = NBoxОбём->text();
+    int cursor = 0;
+    if (NBoxОбём->validate(typedVolume, cursor) != QValidator::Acceptable) {
+        m_context.dialogs.information(QStringLiteral("В поле Объём не число: «%1».\rВведите объём цифрами, например 99,5.")
+                                          .arg(NBoxОбём->text()));
+        abortSilently();
+    }
     NBoxОбём->interpretText();
     const QString sizes = EditРазмеры->text();
     const double volume = NBoxОбём->value();
@@ -282,6 +284,7 @@ void NeoplasmChartPage::build()
 
 void NeoplasmChartPage::chartVolumes(store::Query& findings)
 {
+    const DescribeOnExit describe{ГрафикНО, SeriesНО};
     SeriesНО->clear();
     setChartTitle(ГрафикНО, journals::volumeChartTitle(findings));
     SeriesНО->replace(journals::volumePoints(findings));

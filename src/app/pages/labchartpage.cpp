@@ -43,9 +43,7 @@ void LabChartPage::build(int groupNumber, const QString& buttonName)
     group->setFixedWidth(139);
     auto* v = new QVBoxLayout(group);
     const auto box = [&](const QString& name, const QString& accessible) {
-        auto* e = new QLineEdit(QStringLiteral("0"), group);
-        e->setObjectName(name);
-        e->setAccessibleName(accessible);
+        auto* e = makeLineEdit(name, accessible, group, QStringLiteral("0"));
         e->setReadOnly(true);
         e->setFixedWidth(107);
         return e;
@@ -82,6 +80,7 @@ void LabChartPage::showReferenceBand()
         QChartView* chart;
         ~RescaleOnExit() { rescaleAxes(chart); }
     } rescale{m_chart};
+    const DescribeOnExit describe{m_chart, m_series};
     const auto addEnds = [&](QLineSeries* line, const QLineEdit* box) {
         line->append(analysis::bandLine(m_query, store::textformat::parseNumber(box->text())));
     };

@@ -50,9 +50,8 @@ void LabTablePage::build(int groupNumber, LabChartPage* chartPage, QAction* pict
         makeCombo(QStringLiteral("ComboBoxПол") + k, k + QStringLiteral(": пол"), QStringLiteral("Выбор пола"), group);
     m_sex->addItems({QStringLiteral("м"), QStringLiteral("ж")});
     m_sex->setCurrentIndex(0);
-    m_search = new QLineEdit(QStringLiteral("наберите для поиска  и нажмите найти->"), group);
-    m_search->setObjectName(QStringLiteral("EditАнализ_") + k);
-    m_search->setAccessibleName(k + QStringLiteral(": поиск показателя"));
+    m_search = makeLineEdit(QStringLiteral("EditАнализ_") + k, k + QStringLiteral(": поиск показателя"), group,
+                            QStringLiteral("наберите для поиска  и нажмите найти->"));
     m_search->setFixedWidth(511);
     m_find =
         makeToolButton(QStringLiteral("ButtonНайти") + k, k + QStringLiteral(": найти показатель"),
@@ -184,6 +183,7 @@ void LabTablePage::filterAndChart()
         for (int c = 0; c < m_kind.wideLeadingColumns; ++c)
             m_grid->setColumnWidthChecked(c, 180);
 
+        const DescribeOnExit describe{chart, m_chartPage->series()};
         m_chartPage->seriesMax()->clear();
         m_chartPage->seriesMin()->clear();
         m_chartPage->series()->clear();

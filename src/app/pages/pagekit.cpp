@@ -14,6 +14,8 @@
 #include <QTabWidget>
 #include <QToolButton>
 
+#include <climits>
+
 namespace velentor::app {
 
 void runPageHandler(const PageContext& context, const std::function<void()>& handler)
@@ -46,7 +48,26 @@ QComboBox* makeCombo(const QString& name, const QString& accessible, const QStri
     c->setAccessibleName(accessible);
     if (!hint.isEmpty())
         c->setToolTip(hint);
+    // Qt's screen-reader bridge gives a picker's chosen entry as its name; the description says it in words that
+    // also reach a reader which shows the caption as the name.
+    const auto describe = [c] {
+        c->setAccessibleDescription(c->currentIndex() < 0 ? QStringLiteral("Ничего не выбрано")
+                                                          : QStringLiteral("Выбрано: ") + c->currentText());
+    };
+    describe();
+    QObject::connect(c, &QComboBox::currentIndexChanged, c, describe);
+    QObject::connect(c, &QComboBox::currentTextChanged, c, describe);
     return c;
+}
+
+QLineEdit* makeLineEdit(const QString& name, const QString& accessible, QWidget* parent, const QString& text)
+{
+    auto* e = new QLineEdit(parent);
+    e->setMaxLength(INT_MAX);
+    e->setText(text);
+    e->setObjectName(name);
+    e->setAccessibleName(accessible);
+    return e;
 }
 
 QToolButton* makeToolButton(const QString& name, const QString& accessible, const QString& hint,
@@ -116,9 +137,7 @@ EntryRow makeEntryRow(const QString& panelName, const QString& findBoxName, cons
     auto* label = new QLabel(QStringLiteral("Найти:"), r.panel);
     label->setFixedWidth(100);
     h->addWidget(label);
-    r.findBox = new QLineEdit(r.panel);
-    r.findBox->setObjectName(findBoxName);
-    r.findBox->setAccessibleName(what + QStringLiteral(": текст для поиска"));
+    r.findBox = makeLineEdit(findBoxName, what + QStringLiteral(": текст для поиска"), r.panel);
     r.findBox->setFixedWidth(709);
     label->setBuddy(r.findBox);
     h->addWidget(r.findBox);
