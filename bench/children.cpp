@@ -64,6 +64,7 @@ public:
     bool confirm(const QString&) override { return true; }
     std::optional<QString> saveFile(const app::SaveFileRequest&) override { return std::nullopt; }
     std::optional<app::PasswordAnswer> askPassword(const QString&, bool) override { return std::nullopt; }
+    std::optional<exports::ReportRequest> askReport(const app::ReportDialogDefaults&) override { return std::nullopt; }
 
     QStringList warnings, informations, errors;
     int plains = 0;

@@ -1,5 +1,7 @@
 #include "dialogservice.h"
 
+#include "reportdialog.h"
+
 #include <QApplication>
 #include <QCheckBox>
 #include <QDialog>
@@ -96,6 +98,14 @@ std::optional<PasswordAnswer> QtDialogService::askPassword(const QString& prompt
     if (dialog.exec() != QDialog::Accepted)
         return std::nullopt;
     return PasswordAnswer{edit->text(), offerRemember && remember->isChecked()};
+}
+
+std::optional<exports::ReportRequest> QtDialogService::askReport(const ReportDialogDefaults& defaults)
+{
+    ReportDialog dialog(defaults, m_parent);
+    if (dialog.exec() != QDialog::Accepted)
+        return std::nullopt;
+    return dialog.request();
 }
 
 } // namespace velentor::app

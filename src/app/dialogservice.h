@@ -1,8 +1,14 @@
 #pragma once
 
+#include "export/report.h"
+
+#include <QDate>
+#include <QList>
 #include <QString>
+#include <QStringList>
 
 #include <optional>
+#include <utility>
 
 class QWidget;
 
@@ -20,6 +26,17 @@ struct PasswordAnswer
 {
     QString password;
     bool remember = false;
+};
+
+// What the dialog of the report for the doctor starts with.
+struct ReportDialogDefaults
+{
+    QStringList persons; // the names of every kind, each once
+    QString person;      // picked at the start when among persons, else the first of them
+    QDate from;
+    QDate to;
+    // The laboratory indicators that may be charted on request: kind name ("БАК") and indicator.
+    QList<std::pair<QString, QString>> indicators;
 };
 
 // Every message box and file dialog of the program goes through this one service, so tests can answer them.
@@ -42,6 +59,8 @@ public:
     virtual std::optional<QString> saveFile(const SaveFileRequest& request) = 0;
     // Masked password prompt, or nothing when cancelled.
     virtual std::optional<PasswordAnswer> askPassword(const QString& prompt, bool offerRemember) = 0;
+    // The report for the doctor: person, dates, sections and charts asked for, or nothing when cancelled.
+    virtual std::optional<exports::ReportRequest> askReport(const ReportDialogDefaults& defaults) = 0;
 };
 
 // The Qt implementation: QMessageBox and QFileDialog on the given parent.
@@ -56,6 +75,7 @@ public:
     bool confirm(const QString& text) override;
     std::optional<QString> saveFile(const SaveFileRequest& request) override;
     std::optional<PasswordAnswer> askPassword(const QString& prompt, bool offerRemember) override;
+    std::optional<exports::ReportRequest> askReport(const ReportDialogDefaults& defaults) override;
 
 private:
     QWidget* m_parent = nullptr;

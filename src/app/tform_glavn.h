@@ -88,6 +88,7 @@ public:
     void СохрКартинОАКClick();
     void СохрКартинОАМClick();
     void СохранитькопиюфайлаБДClick();
+    void ОтчётДляВрачаClick(); // tform_glavn_report.cpp
     void CopyFileWithProgressBar1(const QString& Source, const QString& Destination);
 
     // ---- queries
@@ -127,6 +128,7 @@ public:
     QAction* СохрКартинБАК = nullptr;
     QAction* СохрКартинОАК = nullptr;
     QAction* СохрКартинОАМ = nullptr;
+    QAction* ОтчётДляВрача = nullptr;
     QMenu* ДозапНулями = nullptr;
     QAction* ДозапБАК = nullptr;
     QAction* ДозапОАМ = nullptr;

@@ -16,7 +16,7 @@ class FakeDialogs : public app::DialogService
 public:
     struct Box
     {
-        QString kind; // "warning", "information", "plain", "error", "confirm", "save", "password"
+        QString kind; // "warning", "information", "plain", "error", "confirm", "save", "password", "report"
         QString text;
         QString detail;
     };
@@ -53,6 +53,19 @@ public:
         return app::PasswordAnswer{*passwordAnswer, false};
     }
 
+    // Answers with the next scripted request; a scripted nothing, or none left, is the user cancelling.
+    std::optional<exports::ReportRequest> askReport(const app::ReportDialogDefaults& defaults) override
+    {
+        boxes.push_back({"report", defaults.person, {}});
+        lastReportDefaults = defaults;
+        std::optional<exports::ReportRequest> answer;
+        if (!reportAnswers.empty()) {
+            answer = reportAnswers.front();
+            reportAnswers.pop_front();
+        }
+        return answer;
+    }
+
     QStringList texts(const QString& kind = {}) const
     {
         QStringList out;
@@ -68,6 +81,8 @@ public:
     std::deque<std::optional<QString>> saveAnswers; // nullopt: the user cancels
     std::optional<app::SaveFileRequest> lastSaveRequest;
     std::optional<QString> passwordAnswer;
+    std::deque<std::optional<exports::ReportRequest>> reportAnswers;
+    std::optional<app::ReportDialogDefaults> lastReportDefaults;
 };
 
 } // namespace velentor::testing
