@@ -23,14 +23,18 @@ protected:
         return static_cast<qreal>(QDateTime(QDate(y, m, d), QTime(0, 0)).toMSecsSinceEpoch());
     }
 
-    // The БАК reference table replaced by one written by hand: few columns, a text column, a label with a Latin
-    // "M", a repeated label, empty and 0 bounds.
+    // The БАК reference table replaced by one written by hand: a text column, a label with a Latin "M", a repeated
+    // label, empty and 0 bounds. It keeps the standard width, which the window's layout of its grid needs.
     void handMadeReferenceTable()
     {
         auto& c = db();
+        QStringList columns{QStringLiteral("Код INTEGER PRIMARY KEY"), QStringLiteral("Пол TEXT")};
+        for (const QString& name : store::standardschema::indicators(QStringLiteral("Таб_БАК")))
+            columns << store::quoteIdentifier(name) + (name == QStringLiteral("Холестерин_общий")
+                                                           ? QStringLiteral(" TEXT")
+                                                           : QStringLiteral(" REAL"));
         c.exec(QStringLiteral("DROP TABLE Таб_рефЗначБАК"));
-        c.exec(QStringLiteral("CREATE TABLE Таб_рефЗначБАК (Код INTEGER PRIMARY KEY, Пол TEXT, Глюкоза REAL, "
-                              "Холестерин_общий TEXT, Калий REAL)"));
+        c.exec(QStringLiteral("CREATE TABLE Таб_рефЗначБАК (%1)").arg(columns.join(QStringLiteral(", "))));
         c.exec(QStringLiteral("INSERT INTO Таб_рефЗначБАК (Пол, Глюкоза, Холестерин_общий, Калий) VALUES "
                               "('Mmax', 1, '1', 1), " // Latin M: no one's row
                               "('Мmin', 3.9, '3,0', NULL), "
@@ -38,6 +42,14 @@ protected:
                               "('Мmax', 60, '50', 50), "  // a second Мmax: the first one counts
                               "('Жmin', NULL, '', NULL), "
                               "('Жmax', 5.5, ' ', NULL)"));
+    }
+    // Brings a chart's tab to the front, so its legend is laid out as the user sees it.
+    void showChart(QWidget* top, QTabWidget* tabs, QWidget* page)
+    {
+        window->Закладки_Главные->setCurrentWidget(top);
+        if (tabs)
+            tabs->setCurrentWidget(page);
+        QCoreApplication::processEvents();
     }
 
     QVariant cell(app::DataGrid* grid, int row, const QString& column, int role) const
@@ -138,7 +150,8 @@ TEST_F(RangeFlagsWindow, LaboratoryGridsAndChartFlagByTheRowsSexAndFollowAnEdite
     // The indicator view of one person, and its chart: the flagged point drawn again in the second colour.
     w.ComboBoxАнализ_БАК->setCurrentIndex(w.ComboBoxАнализ_БАК->findText(g));
     pickPerson(w.ComboBoxИмя_БАК, QStringLiteral("Иван"));
-    ASSERT_EQ(w.Query_БАК->fieldNames(), (QStringList{QStringLiteral("Дата"), QStringLiteral("Пол"), g}));
+    ASSERT_EQ(w.Query_БАК->fieldNames(), (QStringList{QStringLiteral("Дата"), QStringLiteral("Пол"), g}))
+        << dialogs.texts().join('|').toStdString();
     expectFlag(grid, 0, g, above61, F::Above);
     expectFlag(grid, 1, g, {}, F::None);
     expectFlag(grid, 2, g, {}, F::None);
@@ -146,6 +159,8 @@ TEST_F(RangeFlagsWindow, LaboratoryGridsAndChartFlagByTheRowsSexAndFollowAnEdite
     EXPECT_EQ(w.SeriesГрафБАК->points(), (QList<QPointF>{{x(2024, 1, 1), 6.5}, {x(2024, 6, 1), 6.1}}));
     EXPECT_EQ(markers(chart, QStringLiteral("SeriesГрафБАКВнеНормы")), (QList<QPointF>{{x(2024, 1, 1), 6.5}}));
     // The marks are no legend entry and carry no labels of their own; the line keeps its labels.
+    window->Закладки->setCurrentWidget(window->Графики);
+    showChart(window->Кровь, w.ЗакладкиГрафиков, w.ГрафБАК);
     auto* marks = chart->chart()->findChild<QScatterSeries*>(QStringLiteral("SeriesГрафБАКВнеНормы"));
     ASSERT_NE(marks, nullptr);
     for (QLegendMarker* m : chart->chart()->legend()->markers(marks))
@@ -234,6 +249,7 @@ TEST_F(RangeFlagsWindow, DensitometryMarksOsteopeniaAndOsteoporosisInTheGridAndT
     expectFlag(grid, 4, t, {}, F::None); // 0 is not measured
     expectFlag(grid, 5, t, {}, F::None); // -1 itself is normal
 
+    w.DateTimePickerДен_с->setDate(QDate(2020, 1, 1));
     w.ComboBoxПокзатель_Ден->setCurrentIndex(w.ComboBoxПокзатель_Ден->findText(t));
     pickPerson(w.ComboBoxИмя_Ден, QStringLiteral("Галина"));
     ASSERT_EQ(w.QueryДен->fieldNames(), (QStringList{QStringLiteral("Дата"), t}));
@@ -243,6 +259,7 @@ TEST_F(RangeFlagsWindow, DensitometryMarksOsteopeniaAndOsteoporosisInTheGridAndT
     EXPECT_EQ(markers(chart, QStringLiteral("ТочкиОстеопороза")),
               (QList<QPointF>{{x(2023, 1, 1), -2.5}, {x(2024, 1, 1), -3.1}}));
     // The legend still shows the three classification lines, and only them.
+    showChart(w.Денситометрия, w.Закладки_денситометрия, w.Графики_ден);
     int shown = 0;
     for (QLegendMarker* m : chart->chart()->legend()->markers())
         shown += m->isVisible() ? 1 : 0;
