@@ -344,13 +344,13 @@ TEST_F(Entries, ANameEnteredTwiceIsFoundAtItsFirstEntry)
     medications.setRecNo(1); // the page opens on its first row
     for (const QString& description : {QStringLiteral("первая запись"), QStringLiteral("вторая запись")}) {
         clockNow = clockNow.addSecs(60);
-        velentor::journals::enterRow(
+        dialogs.information(velentor::journals::enterRow(
             medications,
             [&](store::Query& q) {
                 q.fieldByName(QStringLiteral("Название")).setAsString(QStringLiteral("Аспирин"));
                 q.fieldByName(QStringLiteral("Описание")).setAsString(description);
             },
-            clockNow, dialogs, QStringLiteral("Не удалось подключиться.\r"));
+            clockNow, QStringLiteral("Не удалось подключиться.\r")));
         // Each entry stands after every older row as soon as it is posted, and is the current row.
         EXPECT_EQ(medications.recNo(), medications.recordCount());
     }
@@ -372,9 +372,10 @@ TEST_F(Entries, AnEntryMadeNowLeadsANewestFirstSearchResult)
     velentor::journals::findContaining(visits, QStringLiteral("Таб_ПоходыВрач"), QStringLiteral("Событие"),
                                        QStringLiteral("терапевт"));
     visits.last();
-    velentor::journals::enterRow(
-        visits, [](store::Query& q) { q.fieldByName(QStringLiteral("Событие")).setAsString(QStringLiteral("Терапевт")); },
-        clockNow, dialogs, QStringLiteral("Не удалось ввести.\r"));
+    dialogs.information(velentor::journals::enterRow(
+        visits,
+        [](store::Query& q) { q.fieldByName(QStringLiteral("Событие")).setAsString(QStringLiteral("Терапевт")); },
+        clockNow, QStringLiteral("Не удалось ввести.\r")));
     EXPECT_EQ(columnTexts(visits, QStringLiteral("Событие")),
               (QStringList{QStringLiteral("Терапевт"), QStringLiteral("Терапевт, анализы"),
                            QStringLiteral("Терапевт, осмотр")}));
@@ -389,10 +390,10 @@ TEST_F(Entries, AnEntryTheFileRefusesSaysWhyAndWhatToDo)
     medications.open();
     // Deleted under the open connection: the engine calls that a read-only database.
     ASSERT_TRUE(QFile::remove(databasePath()));
-    velentor::journals::enterRow(
+    dialogs.information(velentor::journals::enterRow(
         medications,
         [](store::Query& q) { q.fieldByName(QStringLiteral("Название")).setAsString(QStringLiteral("Аспирин")); },
-        clockNow, dialogs, QStringLiteral("Не удалось подключиться.\r"));
+        clockNow, QStringLiteral("Не удалось подключиться.\r")));
     ASSERT_EQ(dialogs.texts().size(), 1);
     const QStringList lines = dialogs.texts().constFirst().split(QLatin1Char('\r'));
     ASSERT_EQ(lines.size(), 3) << dialogs.texts().constFirst().toStdString();
