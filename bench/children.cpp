@@ -65,6 +65,7 @@ public:
     std::optional<QString> saveFile(const app::SaveFileRequest&) override { return std::nullopt; }
     std::optional<app::PasswordAnswer> askPassword(const QString&, bool) override { return std::nullopt; }
     std::optional<app::NewPasswordAnswer> askNewPassword(const QString&, bool) override { return std::nullopt; }
+    std::optional<exports::ReportRequest> askReport(const app::ReportDialogDefaults&) override { return std::nullopt; }
 
     QStringList warnings, informations, errors;
     int plains = 0;

@@ -1,5 +1,7 @@
 #include "dialogservice.h"
 
+#include "reportdialog.h"
+
 #include <QApplication>
 #include <QCheckBox>
 #include <QDialog>
@@ -125,6 +127,14 @@ std::optional<NewPasswordAnswer> QtDialogService::askNewPassword(const QString& 
     if (dialog.exec() != QDialog::Accepted)
         return std::nullopt;
     return NewPasswordAnswer{first->text(), second->text(), offerRemember && remember->isChecked()};
+}
+
+std::optional<exports::ReportRequest> QtDialogService::askReport(const ReportDialogDefaults& defaults)
+{
+    ReportDialog dialog(defaults, m_parent);
+    if (dialog.exec() != QDialog::Accepted)
+        return std::nullopt;
+    return dialog.request();
 }
 
 } // namespace velentor::app

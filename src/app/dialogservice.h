@@ -1,8 +1,14 @@
 #pragma once
 
+#include "export/report.h"
+
+#include <QDate>
+#include <QList>
 #include <QString>
+#include <QStringList>
 
 #include <optional>
+#include <utility>
 
 class QWidget;
 
@@ -30,6 +36,17 @@ struct NewPasswordAnswer
     bool remember = false;
 };
 
+// What the dialog of the report for the doctor starts with.
+struct ReportDialogDefaults
+{
+    QStringList persons; // the names of every kind, each once
+    QString person;      // picked at the start when among persons, else the first of them
+    QDate from;
+    QDate to;
+    // The laboratory indicators that may be charted on request: kind name ("БАК") and indicator.
+    QList<std::pair<QString, QString>> indicators;
+};
+
 // Every message box and file dialog of the program goes through this one service, so tests can answer them.
 class DialogService
 {
@@ -52,6 +69,8 @@ public:
     virtual std::optional<PasswordAnswer> askPassword(const QString& prompt, bool offerRemember) = 0;
     // Masked prompt for a new password typed twice, or nothing when cancelled.
     virtual std::optional<NewPasswordAnswer> askNewPassword(const QString& prompt, bool offerRemember) = 0;
+    // The report for the doctor: person, dates, sections and charts asked for, or nothing when cancelled.
+    virtual std::optional<exports::ReportRequest> askReport(const ReportDialogDefaults& defaults) = 0;
 };
 
 // The Qt implementation: QMessageBox and QFileDialog on the given parent.
@@ -67,6 +86,7 @@ public:
     std::optional<QString> saveFile(const SaveFileRequest& request) override;
     std::optional<PasswordAnswer> askPassword(const QString& prompt, bool offerRemember) override;
     std::optional<NewPasswordAnswer> askNewPassword(const QString& prompt, bool offerRemember) override;
+    std::optional<exports::ReportRequest> askReport(const ReportDialogDefaults& defaults) override;
 
 private:
     QWidget* m_parent = nullptr;

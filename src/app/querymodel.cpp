@@ -1,6 +1,9 @@
 #include "querymodel.h"
 
+#include "rangeflags.h"
 #include "store/storeerror.h"
+
+#include <QBrush>
 
 namespace velentor::app {
 
@@ -52,7 +55,21 @@ QVariant QueryTableModel::data(const QModelIndex& index, int role) const
         return {};
     if (role == Qt::DisplayRole || role == Qt::EditRole)
         return m_query.cellText(index.row(), index.column());
+    if ((role == Qt::ForegroundRole || role == Qt::ToolTipRole) && m_judge) {
+        const analysis::RangeJudgement j = m_judge(index.row(), index.column());
+        if (!j.isFlagged())
+            return {};
+        if (role == Qt::ToolTipRole)
+            return j.toolTip;
+        return QBrush(flagTextColour(j.flag));
+    }
     return {};
+}
+
+void QueryTableModel::refreshFlags()
+{
+    if (rowCount() > 0 && columnCount() > 0)
+        emit dataChanged(index(0, 0), index(rowCount() - 1, columnCount() - 1), {Qt::ForegroundRole, Qt::ToolTipRole});
 }
 
 bool QueryTableModel::setData(const QModelIndex& index, const QVariant& value, int role)

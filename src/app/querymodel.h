@@ -1,5 +1,6 @@
 #pragma once
 
+#include "analysis/referencerange.h"
 #include "store/query.h"
 
 #include <QAbstractTableModel>
@@ -21,6 +22,11 @@ public:
     void setFailureHandler(std::function<void(const QString&)> handler) { m_onFailure = std::move(handler); }
     void setReadOnlyColumn(int column, bool readOnly);
     bool isReadOnlyColumn(int column) const { return m_readOnly.contains(column); }
+    // The out-of-range judgement of a cell (row and column 0-based), asked only for its colour and tooltip.
+    using CellJudge = std::function<analysis::RangeJudgement(int row, int column)>;
+    void setCellJudge(CellJudge judge) { m_judge = std::move(judge); }
+    // Repaints every cell's colour and tooltip, after what the judgement rests on has changed.
+    void refreshFlags();
 
     int rowCount(const QModelIndex& parent = {}) const override;
     int columnCount(const QModelIndex& parent = {}) const override;
@@ -37,6 +43,7 @@ private:
     store::Query& m_query;
     QSet<int> m_readOnly;
     std::function<void(const QString&)> m_onFailure;
+    CellJudge m_judge;
 };
 
 } // namespace velentor::app

@@ -10,6 +10,7 @@
 #include "pages/labkindpages.h"
 #include "pages/reminderspage.h"
 #include "passwordsetting.h"
+#include "rangeflags.h"
 #include "splash.h"
 #include "store/query.h"
 #include "store/schema.h"
@@ -148,6 +149,8 @@ void TForm_Glavn::buildMenu()
     СохрКартинБАК = item(СохранитьКартинкуГрафика, QStringLiteral("СохрКартинБАК"), QStringLiteral("БАК"));
     СохрКартинОАК = item(СохранитьКартинкуГрафика, QStringLiteral("СохрКартинОАК"), QStringLiteral("ОАК"));
     СохрКартинОАМ = item(СохранитьКартинкуГрафика, QStringLiteral("СохрКартинОАМ"), QStringLiteral("ОАМ"));
+    ОтчётДляВрача = item(Сохранения, QStringLiteral("ОтчётДляВрача"), QStringLiteral("Отчёт для врача (PDF)…"));
+    ОтчётДляВрача->setStatusTip(QStringLiteral("Сохранить отчёт для врача в файл PDF"));
     СменитьПароль = item(Сохранения, QStringLiteral("СменитьПароль"), QStringLiteral("Сменить пароль базы…"));
     СменитьПароль->setStatusTip(QStringLiteral("Сменить пароль, которым зашифрован файл базы данных"));
     ДозапНулями = bar->addMenu(QStringLiteral("  Дозаполнить нулями ячейки таблиц"));
@@ -201,6 +204,7 @@ void TForm_Glavn::connectHandlers()
     trigger(СохрКартинОАК, &TForm_Glavn::СохрКартинОАКClick);
     trigger(СохрКартинОАМ, &TForm_Glavn::СохрКартинОАМClick);
     trigger(СохранитькопиюфайлаБД, &TForm_Glavn::СохранитькопиюфайлаБДClick);
+    trigger(ОтчётДляВрача, &TForm_Glavn::ОтчётДляВрачаClick);
     trigger(СменитьПароль, &TForm_Glavn::СменитьПарольClick);
 }
 
@@ -217,6 +221,7 @@ void TForm_Glavn::setClosedState()
     Название->show();
     Сохранения->menuAction()->setVisible(false);
     СохранитькопиюфайлаБД->setVisible(false);
+    ОтчётДляВрача->setVisible(false);
     ДозапНулями->menuAction()->setVisible(false);
     placeOverlays();
 }
@@ -225,6 +230,7 @@ void TForm_Glavn::reveal()
 {
     Сохранения->menuAction()->setVisible(true);
     СохранитькопиюфайлаБД->setVisible(true);
+    ОтчётДляВрача->setVisible(true);
     ДозапНулями->menuAction()->setVisible(true);
     Подключится->hide();
     ImageЗаставка->hide();
@@ -346,6 +352,9 @@ void TForm_Glavn::ПодключитсяClick()
         }
         // The open window's pages are built now, before their queries load, not when the window first shows.
         buildPages();
+        // The flags of the grids follow the reference tables of the file just opened.
+        for (LabTablePage* page : std::initializer_list<LabTablePage*>{БАК, ОАК, ОАМ})
+            page->rangeFlags()->reloadRanges();
         loadTable(Query_БАК, БАК->kind().fullSql, БАК->countLabel());
         loadTable(Query_ОАК, ОАК->kind().fullSql, ОАК->countLabel());
         loadTable(Query_ОАМ, ОАМ->kind().fullSql, ОАМ->countLabel());

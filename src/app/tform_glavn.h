@@ -92,6 +92,7 @@ public:
     void СохрКартинОАКClick();
     void СохрКартинОАМClick();
     void СохранитькопиюфайлаБДClick();
+    void ОтчётДляВрачаClick(); // tform_glavn_report.cpp
     void CopyFileWithProgressBar1(const QString& Source, const QString& Destination);
     // passwordchange.cpp
     void СменитьПарольClick();
@@ -133,6 +134,7 @@ public:
     QAction* СохрКартинБАК = nullptr;
     QAction* СохрКартинОАК = nullptr;
     QAction* СохрКартинОАМ = nullptr;
+    QAction* ОтчётДляВрача = nullptr;
     QAction* СменитьПароль = nullptr;
     QMenu* ДозапНулями = nullptr;
     QAction* ДозапБАК = nullptr;

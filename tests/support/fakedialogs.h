@@ -16,7 +16,8 @@ class FakeDialogs : public app::DialogService
 public:
     struct Box
     {
-        QString kind; // "warning", "information", "plain", "error", "confirm", "save", "password", "newpassword"
+        QString kind; // "warning", "information", "plain", "error", "confirm", "save", "password", "newpassword",
+                      // "report"
         QString text;
         QString detail;
     };
@@ -66,6 +67,19 @@ public:
         return answer;
     }
 
+    // Answers with the next scripted request; a scripted nothing, or none left, is the user cancelling.
+    std::optional<exports::ReportRequest> askReport(const app::ReportDialogDefaults& defaults) override
+    {
+        boxes.push_back({"report", defaults.person, {}});
+        lastReportDefaults = defaults;
+        std::optional<exports::ReportRequest> answer;
+        if (!reportAnswers.empty()) {
+            answer = reportAnswers.front();
+            reportAnswers.pop_front();
+        }
+        return answer;
+    }
+
     QStringList texts(const QString& kind = {}) const
     {
         QStringList out;
@@ -84,6 +98,8 @@ public:
     bool rememberAnswer = false; // the "remember" box of the password dialogs
     // Answers to the new-password dialog in turn (password, repeated, remember); nullopt or none left: cancelled.
     std::deque<std::optional<app::NewPasswordAnswer>> newPasswordAnswers;
+    std::deque<std::optional<exports::ReportRequest>> reportAnswers;
+    std::optional<app::ReportDialogDefaults> lastReportDefaults;
 };
 
 } // namespace velentor::testing

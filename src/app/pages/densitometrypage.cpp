@@ -6,6 +6,7 @@
 #include "app/datagrid.h"
 #include "app/guard.h"
 #include "app/navigatorbar.h"
+#include "app/rangeflags.h"
 #include "store/query.h"
 
 #include <QChartView>
@@ -16,6 +17,7 @@
 #include <QLabel>
 #include <QLineSeries>
 #include <QPushButton>
+#include <QScatterSeries>
 #include <QTabWidget>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -99,6 +101,7 @@ void DensitometryPage::build()
     ТаблицаДен = new DataGrid(m_query, m_context.dialogs, QStringLiteral("ТаблицаДен"), Таблицы_ден);
     ТаблицаДен->setAccessibleName(QStringLiteral("Таблица денситометрии"));
     layout->addWidget(ТаблицаДен, 1);
+    m_flags = new RangeFlags(*ТаблицаДен->queryModel(), m_context.connection, m_kind.table);
 
     auto* chartLayout = new QVBoxLayout(Графики_ден);
     chartLayout->setContentsMargins(2, 2, 2, 2);
@@ -111,6 +114,10 @@ void DensitometryPage::build()
                                      QColor(0x00, 0xFF, 0xFF), true);
     SeriesОстеопороз = addLineSeries(ГрафДен, QStringLiteral("SeriesОстеопороз"), QStringLiteral("Остеопороз"),
                                      QColor(0xDC, 0x14, 0x3C), true);
+    ТочкиОстеопении = addFlagMarkers(ГрафДен, QStringLiteral("ТочкиОстеопении"), QStringLiteral("остеопения"),
+                                     QColor(0xE0, 0x7A, 0x00));
+    ТочкиОстеопороза = addFlagMarkers(ГрафДен, QStringLiteral("ТочкиОстеопороза"), QStringLiteral("остеопороз"),
+                                      QColor(0xB0, 0x00, 0x00));
     chartLayout->addWidget(ГрафДен);
     connectHandlers();
 }
@@ -167,8 +174,15 @@ void DensitometryPage::ComboBoxИмя_ДенChange()
         } rescale{ГрафДен};
         const DescribeOnExit describe{ГрафДен, SeriesГрафДен};
         SeriesГрафДен->clear();
+        ТочкиОстеопении->clear();
+        ТочкиОстеопороза->clear();
         setChartTitle(ГрафДен, analysis::densitometryChartTitle(indicator, person));
         SeriesГрафДен->replace(analysis::indicatorPoints(m_query, indicator));
+        QList<QPointF> osteopenia, osteoporosis;
+        for (const RangeFlags::FlaggedPoint& p : m_flags->flaggedPoints(indicator))
+            (p.flag == analysis::RangeFlag::Osteoporosis ? osteoporosis : osteopenia).append(p.point);
+        ТочкиОстеопении->replace(osteopenia);
+        ТочкиОстеопороза->replace(osteoporosis);
         SeriesНорма->clear();
         SeriesОстеопения->clear();
         SeriesОстеопороз->clear();

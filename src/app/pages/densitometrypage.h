@@ -12,6 +12,7 @@ class QGroupBox;
 class QLabel;
 class QLineSeries;
 class QPushButton;
+class QScatterSeries;
 class QTabWidget;
 class QToolButton;
 
@@ -23,6 +24,7 @@ namespace velentor::app {
 
 class DataGrid;
 class NavigatorBar;
+class RangeFlags;
 
 // The densitometry page: its table tab with the filter, and its chart tab with the T-score lines.
 class DensitometryPage : public QWidget
@@ -37,6 +39,7 @@ public:
     QComboBox* personPicker() const { return ComboBoxИмя_Ден; }
     QLabel* countLabel() const { return ВсегоЗапДен; }
     const analysis::DensitometryKind& kind() const { return m_kind; }
+    RangeFlags* rangeFlags() const { return m_flags; }
 
     void ComboBoxИмя_ДенChange();
     void ДЕНобновитьClick();
@@ -71,6 +74,10 @@ private:
     QLineSeries* SeriesНорма = nullptr;
     QLineSeries* SeriesОстеопения = nullptr;
     QLineSeries* SeriesОстеопороз = nullptr;
+    // T-scores below -1 and at or below -2.5, marked over the line.
+    QScatterSeries* ТочкиОстеопении = nullptr;
+    QScatterSeries* ТочкиОстеопороза = nullptr;
+    RangeFlags* m_flags = nullptr;
 };
 
 } // namespace velentor::app

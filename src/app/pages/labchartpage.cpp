@@ -2,6 +2,8 @@
 
 #include "analysis/referencevalues.h"
 #include "app/charts.h"
+#include "app/rangeflags.h"
+#include "export/reportchart.h"
 #include "store/query.h"
 #include "store/textformat.h"
 
@@ -34,6 +36,8 @@ void LabChartPage::build(int groupNumber, const QString& buttonName)
     m_seriesMin = addLineSeries(m_chart, QStringLiteral("SeriesГраф%1min").arg(k), QStringLiteral("min"),
                                 QColor(0xA3, 0x44, 0x44), false);
     m_series = addLineSeries(m_chart, QStringLiteral("SeriesГраф") + k, k, Qt::blue, false);
+    m_flagMarkers = addFlagMarkers(m_chart, QStringLiteral("SeriesГраф%1ВнеНормы").arg(k), QStringLiteral("вне нормы"),
+                                   exports::chartFlagColour());
     m_chart->chart()->legend()->setVisible(false);
     layout->addWidget(m_chart, 1);
 

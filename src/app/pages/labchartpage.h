@@ -9,6 +9,7 @@ class QChartView;
 class QLineEdit;
 class QLineSeries;
 class QPushButton;
+class QScatterSeries;
 
 namespace velentor::store {
 class Query;
@@ -28,6 +29,8 @@ public:
     QLineSeries* series() const { return m_series; }
     QLineSeries* seriesMax() const { return m_seriesMax; }
     QLineSeries* seriesMin() const { return m_seriesMin; }
+    // The values outside the reference range, marked over the line in a second colour.
+    QScatterSeries* flagMarkers() const { return m_flagMarkers; }
     QLineEdit* maxBox() const { return m_maxBox; }
     QLineEdit* minBox() const { return m_minBox; }
 
@@ -46,6 +49,7 @@ private:
     QLineSeries* m_series = nullptr;
     QLineSeries* m_seriesMax = nullptr;
     QLineSeries* m_seriesMin = nullptr;
+    QScatterSeries* m_flagMarkers = nullptr;
     QLineEdit* m_maxBox = nullptr;
     QLineEdit* m_minBox = nullptr;
     QPushButton* m_show = nullptr;

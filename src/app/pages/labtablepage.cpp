@@ -7,6 +7,7 @@
 #include "app/datagrid.h"
 #include "app/guard.h"
 #include "app/navigatorbar.h"
+#include "app/rangeflags.h"
 #include "labchartpage.h"
 #include "store/query.h"
 
@@ -20,6 +21,7 @@
 #include <QLineEdit>
 #include <QLineSeries>
 #include <QPushButton>
+#include <QScatterSeries>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -118,6 +120,7 @@ void LabTablePage::build(int groupNumber, LabChartPage* chartPage, QAction* pict
     m_grid = new DataGrid(m_query, m_context.dialogs, QStringLiteral("DBGТаблица") + k, this);
     m_grid->setAccessibleName(QStringLiteral("Таблица ") + k);
     pageLayout->addWidget(m_grid, 1);
+    m_flags = new RangeFlags(*m_grid->queryModel(), m_context.connection, m_kind.table);
     connectHandlers();
 }
 
@@ -172,6 +175,8 @@ void LabTablePage::filterAndChart()
     const QString person = pickedPerson(m_context.dialogs, m_person);
     const QString indicator = m_indicator->currentIndex() < 0 ? QString() : m_indicator->currentText();
     QChartView* chart = m_chartPage->chart();
+    // The reference table may have been edited since the last run.
+    m_flags->reloadRanges();
 
     if (indicator.isEmpty()) {
         analysis::openFiltered(m_query, analysis::personViewColumns(), m_kind.table, person, days);
@@ -187,6 +192,7 @@ void LabTablePage::filterAndChart()
         m_chartPage->seriesMax()->clear();
         m_chartPage->seriesMin()->clear();
         m_chartPage->series()->clear();
+        m_chartPage->flagMarkers()->clear();
         setChartTitle(chart, analysis::labChartTitle(indicator, person));
         QList<QPointF> points;
         try {
@@ -199,6 +205,10 @@ void LabTablePage::filterAndChart()
         // The axes first, then one replace: the line's geometry is worked out once, for the final ranges.
         rescaleAxes(chart, points);
         m_chartPage->series()->replace(points);
+        QList<QPointF> flagged;
+        for (const RangeFlags::FlaggedPoint& p : m_flags->flaggedPoints(indicator))
+            flagged.append(p.point);
+        m_chartPage->flagMarkers()->replace(flagged);
         lookupReferenceValues(indicator);
         m_count->setText(analysis::countText(m_query.recordCount()));
     }
@@ -224,6 +234,7 @@ void LabTablePage::lookupReferenceValues(const QString& indicator)
 
 void LabTablePage::resetFilter()
 {
+    m_flags->reloadRanges();
     analysis::reopenWhole(m_query, m_kind.fullSql);
     m_count->setText(analysis::countText(m_query.recordCount()));
     m_context.layoutTables();

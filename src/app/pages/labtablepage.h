@@ -22,6 +22,7 @@ namespace velentor::app {
 class DataGrid;
 class LabChartPage;
 class NavigatorBar;
+class RangeFlags;
 
 // The table page of one laboratory kind: filters, navigator and grid. The behaviour the kinds share is written here
 // once; each kind's page (labkindpages.h) gives it the handler names the program uses.
@@ -41,7 +42,10 @@ public:
     QLabel* countLabel() const { return m_count; }
     QComboBox* personPicker() const { return m_person; }
     QComboBox* indicatorPicker() const { return m_indicator; }
+    QDateEdit* fromDate() const { return m_from; }
     QDateEdit* toDate() const { return m_to; }
+    // The grid's out-of-range flags; their ranges are read again on each filter run and after connecting.
+    RangeFlags* rangeFlags() const { return m_flags; }
 
     // ---- the shared behaviour
     // The person picker's change: date check, person or indicator view, chart, reference values, count, chart and
@@ -88,6 +92,7 @@ private:
     QToolButton* m_widen = nullptr;
     NavigatorBar* m_navigator = nullptr;
     DataGrid* m_grid = nullptr;
+    RangeFlags* m_flags = nullptr;
     // Where the find button's walk stands once it has moved past the last item (the picker then shows nothing).
     int m_searchPastEnd = -1;
 };

@@ -1,0 +1,133 @@
+#include "reportdialog.h"
+
+#include "pages/pagekit.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDateEdit>
+#include <QDialogButtonBox>
+#include <QFormLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QListWidget>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace velentor::app {
+
+namespace {
+constexpr int kIndicatorRole = Qt::UserRole + 1;
+}
+
+ReportDialog::ReportDialog(const ReportDialogDefaults& defaults, QWidget* parent) : QDialog(parent)
+{
+    setObjectName(QStringLiteral("ДиалогОтчётаДляВрача"));
+    setWindowTitle(QStringLiteral("Отчёт для врача (PDF)"));
+    setAccessibleName(QStringLiteral("Отчёт для врача"));
+    auto* layout = new QVBoxLayout(this);
+
+    auto* form = new QFormLayout();
+    m_person = makeCombo(QStringLiteral("ОтчётЧеловек"), QStringLiteral("Отчёт: человек"), QString(), this);
+    m_person->addItems(defaults.persons);
+    const qsizetype picked = defaults.persons.indexOf(defaults.person);
+    m_person->setCurrentIndex(picked >= 0 ? static_cast<int>(picked) : (defaults.persons.isEmpty() ? -1 : 0));
+    m_person->setMinimumWidth(260);
+    const auto buddyLabel = [this](const QString& text, QWidget* buddy) {
+        auto* label = new QLabel(text, this);
+        label->setBuddy(buddy);
+        return label;
+    };
+    form->addRow(buddyLabel(QStringLiteral("Человек:"), m_person), m_person);
+    m_from = makeDateEdit(QStringLiteral("ОтчётДатаС"), QStringLiteral("Отчёт: дата с"), defaults.from, this);
+    m_to = makeDateEdit(QStringLiteral("ОтчётДатаПо"), QStringLiteral("Отчёт: дата по"), defaults.to, this);
+    auto* dates = new QHBoxLayout();
+    dates->addWidget(m_from);
+    dates->addWidget(buddyLabel(QStringLiteral("по"), m_to));
+    dates->addWidget(m_to);
+    dates->addStretch(1);
+    form->addRow(buddyLabel(QStringLiteral("Даты: с"), m_from), dates);
+    layout->addLayout(form);
+
+    auto* sections = new QGroupBox(QStringLiteral("Что включить:"), this);
+    sections->setObjectName(QStringLiteral("ОтчётРазделы"));
+    auto* sectionLayout = new QVBoxLayout(sections);
+    for (const exports::ReportSection section : exports::allReportSections()) {
+        const QString title = exports::reportSectionTitle(section);
+        auto* box = new QCheckBox(title, sections);
+        box->setObjectName(QStringLiteral("ОтчётРаздел_") + exports::reportSectionKey(section));
+        box->setAccessibleName(QStringLiteral("Отчёт: включить раздел «%1»").arg(title));
+        box->setChecked(true);
+        connect(box, &QCheckBox::toggled, this, &ReportDialog::updateOk);
+        sectionLayout->addWidget(box);
+        m_sections.emplace_back(section, box);
+    }
+    layout->addWidget(sections);
+
+    auto* chartsLabel =
+        new QLabel(QStringLiteral("Графики показателей (вне нормы рисуются всегда; отметьте, какие добавить):"), this);
+    chartsLabel->setWordWrap(true);
+    layout->addWidget(chartsLabel);
+    m_charts = new QListWidget(this);
+    m_charts->setObjectName(QStringLiteral("ОтчётГрафики"));
+    m_charts->setAccessibleName(QStringLiteral("Отчёт: показатели, для которых добавить графики"));
+    m_charts->setMinimumHeight(160);
+    for (const auto& [kind, indicator] : defaults.indicators) {
+        auto* item = new QListWidgetItem(kind + QStringLiteral(": ") + indicator, m_charts);
+        item->setData(kIndicatorRole, indicator);
+        item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsUserCheckable);
+        item->setCheckState(Qt::Unchecked);
+    }
+    chartsLabel->setBuddy(m_charts);
+    layout->addWidget(m_charts, 1);
+
+    m_buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
+    m_buttons->setObjectName(QStringLiteral("ОтчётКнопки"));
+    QPushButton* ok = m_buttons->button(QDialogButtonBox::Ok);
+    ok->setText(QStringLiteral("Сохранить отчёт…"));
+    ok->setAccessibleName(QStringLiteral("Отчёт: выбрать файл и сохранить"));
+    QPushButton* cancel = m_buttons->button(QDialogButtonBox::Cancel);
+    cancel->setText(QStringLiteral("Отмена"));
+    cancel->setAccessibleName(QStringLiteral("Отчёт: отмена"));
+    connect(m_buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
+    connect(m_buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+    layout->addWidget(m_buttons);
+    updateOk();
+}
+
+QCheckBox* ReportDialog::sectionBox(exports::ReportSection section) const
+{
+    for (const auto& [s, box] : m_sections)
+        if (s == section)
+            return box;
+    return nullptr;
+}
+
+void ReportDialog::updateOk()
+{
+    bool any = false;
+    for (const auto& entry : m_sections)
+        any = any || entry.second->isChecked();
+    m_buttons->button(QDialogButtonBox::Ok)->setEnabled(any && m_person->count() > 0);
+}
+
+exports::ReportRequest ReportDialog::request() const
+{
+    exports::ReportRequest r;
+    r.person = m_person->currentIndex() >= 0 ? m_person->currentText() : QString();
+    r.from = m_from->date();
+    r.to = m_to->date();
+    for (const auto& [section, box] : m_sections)
+        if (box->isChecked())
+            r.sections << section;
+    for (int i = 0; i < m_charts->count(); ++i) {
+        const QListWidgetItem* item = m_charts->item(i);
+        const QString indicator = item->data(kIndicatorRole).toString();
+        if (item->checkState() == Qt::Checked && !r.extraCharts.contains(indicator))
+            r.extraCharts << indicator;
+    }
+    return r;
+}
+
+} // namespace velentor::app

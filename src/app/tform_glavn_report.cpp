@@ -1,0 +1,126 @@
+// The menu command «Сохранения → Отчёт для врача (PDF)…»: asks what to include, where to save, writes the PDF
+// and shows it.
+#include "tform_glavn.h"
+
+#include "export/exporterror.h"
+#include "export/reportpdf.h"
+#include "guard.h"
+#include "pages/densitometrypage.h"
+#include "pages/labkindpages.h"
+#include "store/standardschema.h"
+#include "store/statement.h"
+#include "store/storeerror.h"
+
+#include <QComboBox>
+#include <QDateEdit>
+#include <QDesktopServices>
+#include <QDir>
+#include <QFileInfo>
+#include <QUrl>
+
+#include <algorithm>
+
+namespace velentor::app {
+
+namespace {
+
+// Every name of the tables that keep names, each once, in the reader's alphabetical order; no empty name (a
+// report needs someone to be about).
+QStringList reportPersons(const store::Connection& connection)
+{
+    QStringList names;
+    const QStringList tables = store::standardschema::analysisTables() << QStringLiteral("Таб_Напоминания");
+    for (const QString& table : tables) {
+        if (!connection.hasTable(table))
+            continue;
+        const QList<store::ColumnInfo> columns = connection.columns(table);
+        if (std::none_of(columns.begin(), columns.end(),
+                         [](const store::ColumnInfo& c) { return c.name == QStringLiteral("Имя"); }))
+            continue;
+        store::Statement st(
+            connection,
+            QStringLiteral("SELECT DISTINCT Имя FROM %1 WHERE Имя IS NOT NULL").arg(store::quoteIdentifier(table)));
+        while (st.step()) {
+            const QString name = st.columnText(0);
+            if (!name.trimmed().isEmpty() && !names.contains(name))
+                names << name;
+        }
+    }
+    std::sort(names.begin(), names.end(),
+              [](const QString& a, const QString& b) { return QString::localeAwareCompare(a, b) < 0; });
+    return names;
+}
+
+QString withPdfExtension(const QString& fileName)
+{
+    if (fileName.endsWith(QStringLiteral(".pdf"), Qt::CaseInsensitive))
+        return fileName;
+    return fileName + QStringLiteral(".pdf");
+}
+
+} // namespace
+
+void TForm_Glavn::ОтчётДляВрачаClick()
+{
+    ReportDialogDefaults defaults;
+    defaults.persons = reportPersons(Connection);
+    if (defaults.persons.isEmpty()) {
+        m_dialogs.information(QStringLiteral("В базе нет ни одного человека с записями: отчёт составить не о ком."));
+        return;
+    }
+    // The period and the person of the БАК filter, as the user last set them.
+    if (БАК->personPicker()->currentIndex() >= 0)
+        defaults.person = БАК->personPicker()->currentText();
+    defaults.from = БАК->fromDate()->date();
+    defaults.to = БАК->toDate()->date();
+    for (const LabTablePage* page : std::initializer_list<const LabTablePage*>{БАК, ОАК, ОАМ})
+        for (int i = 0; i < page->indicatorPicker()->count(); ++i)
+            defaults.indicators.append({page->kind().name, page->indicatorPicker()->itemText(i)});
+    for (int i = 0; i < Денситометрия->indicatorPicker()->count(); ++i)
+        defaults.indicators.append({QStringLiteral("Ден"), Денситометрия->indicatorPicker()->itemText(i)});
+
+    std::optional<exports::ReportRequest> request = m_dialogs.askReport(defaults);
+    if (!request)
+        return;
+    if (request->to < request->from) {
+        m_dialogs.warning(exports::reversedDatesMessage());
+        return;
+    }
+    if (request->person.isEmpty()) {
+        m_dialogs.warning(QStringLiteral("Выберите человека, для которого составить отчёт."));
+        return;
+    }
+    if (request->sections.isEmpty()) {
+        m_dialogs.warning(QStringLiteral("Отметьте хотя бы один раздел отчёта."));
+        return;
+    }
+    request->madeAt = now();
+
+    const std::optional<QString> chosen =
+        m_dialogs.saveFile({QStringLiteral("Сохранение отчёта для врача."), QStringLiteral("Отчёт для врача.pdf"),
+                            QStringLiteral("*.pdf"), QDir::homePath()});
+    if (!chosen)
+        return;
+    const QString path = QFileInfo(withPdfExtension(*chosen)).absoluteFilePath();
+
+    // The writer leaves nothing behind on failure; the box says why in the user's words.
+    QString failure, detail;
+    try {
+        exports::writeReport(Connection, *request, path);
+    } catch (const exports::ExportError& e) {
+        failure = e.message();
+    } catch (const store::StoreError& e) {
+        failure = e.message();
+        detail = e.detail();
+    }
+    if (!failure.isNull()) {
+        m_dialogs.warning(QStringLiteral("Не получилось сохранить отчёт:\r") + failure, detail);
+        return;
+    }
+    const bool opened =
+        !qEnvironmentVariableIsSet("VELENTOR_NO_OPEN") && QDesktopServices::openUrl(QUrl::fromLocalFile(path));
+    if (!opened)
+        m_dialogs.information(QStringLiteral("Отчёт сохранён в файл:\r") + QDir::toNativeSeparators(path));
+}
+
+} // namespace velentor::app
