@@ -4,6 +4,7 @@
 
 #include <QList>
 
+#include <memory>
 #include <string>
 
 namespace velentor::store {
@@ -68,10 +69,40 @@ bool matchTokens(const QList<Token>& pattern, const std::u32string& text)
     return p == pattern.size();
 }
 
+// A pattern ready for matching: folded, split into code points and its escapes resolved.
+struct PreparedPattern
+{
+    bool matchesNothing = false; // it ends in the escape character
+    QList<Token> tokens;
+};
+
+PreparedPattern preparePattern(const QString& pattern, std::optional<char32_t> escape)
+{
+    // Folding maps each code point to one code point, so the escape folds on its own the same way.
+    if (escape)
+        escape = QChar::toCaseFolded(*escape);
+    PreparedPattern prepared;
+    prepared.matchesNothing = !tokenize(codePoints(pattern.toCaseFolded()), escape, &prepared.tokens);
+    return prepared;
+}
+
+bool matches(const PreparedPattern& pattern, const QString& text)
+{
+    return !pattern.matchesNothing && matchTokens(pattern.tokens, codePoints(text.toCaseFolded()));
+}
+
 QString text(sqlite3_value* v)
 {
     return QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_value_text(v)), sqlite3_value_bytes(v));
 }
+
+void deletePrepared(void* pattern)
+{
+    delete static_cast<PreparedPattern*>(pattern);
+}
+
+// Kept on the escape argument: only whether it is still there matters.
+char escapeKept = 0;
 
 void likeFunction(sqlite3_context* context, int argc, sqlite3_value** argv)
 {
@@ -89,6 +120,14 @@ void likeFunction(sqlite3_context* context, int argc, sqlite3_value** argv)
         sqlite3_result_error(context, "LIKE or GLOB pattern too complex", -1);
         return;
     }
+    // A filter matches one pattern against every row: the engine keeps what is attached to an argument that stays
+    // the same through the statement (a literal or a bound parameter) and drops it after each row otherwise. The
+    // prepared pattern depends on the escape too, so it is reused only while the escape's mark is kept as well.
+    const auto* kept = static_cast<const PreparedPattern*>(sqlite3_get_auxdata(context, 0));
+    if (kept && (argc == 2 || sqlite3_get_auxdata(context, 2) != nullptr)) {
+        sqlite3_result_int(context, matches(*kept, text(argv[1])) ? 1 : 0);
+        return;
+    }
     std::optional<char32_t> escape;
     if (argc == 3) {
         const std::u32string e = codePoints(text(argv[2]));
@@ -98,20 +137,19 @@ void likeFunction(sqlite3_context* context, int argc, sqlite3_value** argv)
         }
         escape = e.front();
     }
-    sqlite3_result_int(context, unicodeLike(text(argv[0]), text(argv[1]), escape) ? 1 : 0);
+    auto prepared = std::make_unique<PreparedPattern>(preparePattern(text(argv[0]), escape));
+    sqlite3_result_int(context, matches(*prepared, text(argv[1])) ? 1 : 0);
+    // Attached last: the engine may free the pattern before sqlite3_set_auxdata returns.
+    sqlite3_set_auxdata(context, 0, prepared.release(), &deletePrepared);
+    if (argc == 3)
+        sqlite3_set_auxdata(context, 2, &escapeKept, nullptr);
 }
 
 } // namespace
 
 bool unicodeLike(const QString& pattern, const QString& text, std::optional<char32_t> escape)
 {
-    // Folding maps each code point to one code point, so the escape folds on its own the same way.
-    if (escape)
-        escape = QChar::toCaseFolded(*escape);
-    QList<Token> tokens;
-    if (!tokenize(codePoints(pattern.toCaseFolded()), escape, &tokens))
-        return false;
-    return matchTokens(tokens, codePoints(text.toCaseFolded()));
+    return matches(preparePattern(pattern, escape), text);
 }
 
 int registerUnicodeLike(sqlite3* db)

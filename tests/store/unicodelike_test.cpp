@@ -6,6 +6,9 @@
 #include "store/storeerror.h"
 #include "store/unicodelike.h"
 
+#include <string>
+#include <utility>
+
 namespace velentor::store::test {
 namespace {
 
@@ -78,6 +81,38 @@ TEST_F(UnicodeLikeTest, NullGivesNullAndAnEscapeMustBeOneCharacter)
     for (const QString& escape : {QStringLiteral("ab"), QString(QLatin1String("")), QStringLiteral("😀😀")}) {
         SCOPED_TRACE(escape.toStdString());
         EXPECT_THROW(like(QStringLiteral("a"), QStringLiteral("a"), escape), StoreError);
+    }
+}
+
+// A filter matches one pattern against every row and prepares it once per statement; what it keeps must still
+// follow a pattern or escape that changes from row to row, and a pattern bound anew.
+TEST_F(UnicodeLikeTest, APatternKeptForAStatementFollowsItsArguments)
+{
+    m_connection.exec(QStringLiteral("CREATE TABLE r (n INTEGER, t TEXT, p TEXT, e TEXT)"));
+    m_connection.exec(QStringLiteral("INSERT INTO r VALUES (1, 'a_b', 'a!_b', '!'), (2, 'a!xb', 'a!_b', 'x'), "
+                                     "(3, 'a!qb', 'a%', '!'), (4, 'a_b', 'b%', 'x'), (5, 'a_b', NULL, NULL)"));
+    // The row results in order, "N" for NULL.
+    const auto results = [this](const QString& like) {
+        Statement st(m_connection, QStringLiteral("SELECT %1 FROM r ORDER BY n").arg(like));
+        std::string out;
+        while (st.step())
+            out += st.columnValue(0).isNull() ? std::string("N") : std::to_string(st.columnInt(0));
+        return out;
+    };
+    EXPECT_EQ(results(QStringLiteral("t LIKE 'a!_b' ESCAPE e")), "1100N");
+    EXPECT_EQ(results(QStringLiteral("t LIKE p ESCAPE '!'")), "1010N");
+    EXPECT_EQ(results(QStringLiteral("t LIKE p")), "0110N");
+    EXPECT_EQ(results(QStringLiteral("t LIKE p ESCAPE e")), "1110N");
+
+    Statement st(m_connection, QStringLiteral("SELECT n FROM r WHERE t LIKE ? ORDER BY n"));
+    for (const auto& [pattern, rows] : {std::pair{"a!%", "23"}, std::pair{"A_B", "145"}}) {
+        SCOPED_TRACE(pattern);
+        st.reset();
+        st.bind(1, QString::fromLatin1(pattern));
+        std::string found;
+        while (st.step())
+            found += std::to_string(st.columnInt(0));
+        EXPECT_EQ(found, rows);
     }
 }
 

@@ -1,0 +1,264 @@
+#include "query.h"
+
+#include "sqlite.h"
+#include "statement.h"
+#include "storeerror.h"
+
+#include <algorithm>
+#include <unordered_map>
+
+// Editing a query's rows: the edit buffer, writing it to the table, and where a posted row then belongs.
+namespace velentor::store {
+
+void Query::edit()
+{
+    requireOpen();
+    if (m_state == State::Edit || m_state == State::Insert)
+        return;
+    if (m_rowids.empty()) {
+        insert();
+        return;
+    }
+    if (!isUpdatable())
+        throwForUser(QStringLiteral("Эти строки только для просмотра: изменить их здесь нельзя."),
+                     QStringLiteral("набор данных нельзя изменять"));
+    m_buffer.resize(m_fields.size());
+    for (std::size_t i = 0; i < m_fields.size(); ++i)
+        m_buffer[i] = storedValue(m_current, static_cast<int>(i));
+    m_modified.assign(m_fields.size(), false);
+    setState(State::Edit);
+}
+
+void Query::insert()
+{
+    requireOpen();
+    checkBrowseMode();
+    if (!isUpdatable())
+        throwForUser(QStringLiteral("Эти строки только для просмотра: изменить их здесь нельзя."),
+                     QStringLiteral("набор данных нельзя изменять"));
+    const int row = m_current < 0 ? 0 : m_current;
+    emit rowInsertBegin(row);
+    m_rowids.insert(m_rowids.begin() + row, 0);
+    for (ColumnData& c : m_columns)
+        c.insert(static_cast<std::size_t>(row), QVariant());
+    m_buffer.assign(m_fields.size(), QVariant());
+    m_modified.assign(m_fields.size(), false);
+    m_current = row;
+    m_state = State::Insert;
+    emit rowInsertEnd();
+    emit stateChanged();
+    emit currentRowChanged(m_current);
+}
+
+Statement& Query::cachedStatement(const QString& sqlText)
+{
+    for (auto& entry : m_statementCache)
+        if (entry.first == sqlText) {
+            entry.second->reset();
+            return *entry.second;
+        }
+    if (m_statementCache.size() > 16)
+        m_statementCache.erase(m_statementCache.begin());
+    m_statementCache.emplace_back(sqlText, std::make_unique<Statement>(m_connection, sqlText));
+    return *m_statementCache.back().second;
+}
+
+void Query::post()
+{
+    requireOpen();
+    if (m_state == State::Browse)
+        return;
+    const auto row = static_cast<std::size_t>(m_current);
+    QStringList columns;
+    QList<QVariant> values;
+    for (std::size_t i = 0; i < m_fields.size(); ++i) {
+        if (m_modified[i]) {
+            columns << quoteIdentifier(m_fields[i].name);
+            values << m_buffer[i];
+        }
+    }
+    if (m_state == State::Edit) {
+        if (!columns.isEmpty()) {
+            QStringList sets;
+            for (const QString& c : columns)
+                sets << c + QStringLiteral("=?");
+            Statement& st = cachedStatement(QStringLiteral("UPDATE %1 SET %2 WHERE _rowid_=?")
+                                                .arg(quoteIdentifier(m_table), sets.join(QLatin1Char(','))));
+            int i = 1;
+            for (const QVariant& v : values)
+                st.bind(i++, v);
+            st.bind(i, static_cast<qlonglong>(m_rowids[row]));
+            st.step();
+            st.reset();
+            for (std::size_t f = 0; f < m_fields.size(); ++f)
+                if (m_modified[f])
+                    m_columns[f].set(row, m_buffer[f]);
+        }
+    } else {
+        const QString text = columns.isEmpty()
+                                 ? QStringLiteral("INSERT INTO %1 DEFAULT VALUES").arg(quoteIdentifier(m_table))
+                                 : QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
+                                       .arg(quoteIdentifier(m_table), columns.join(QLatin1Char(',')),
+                                            QStringList(columns.size(), QStringLiteral("?")).join(QLatin1Char(',')));
+        Statement& st = cachedStatement(text);
+        int i = 1;
+        for (const QVariant& v : values)
+            st.bind(i++, v);
+        st.step();
+        st.reset();
+        const qint64 rowid = sqlite3_last_insert_rowid(m_connection.handle());
+        m_rowids[row] = rowid;
+        reloadRowFromTable(static_cast<int>(row), rowid);
+    }
+    // A new row, or a row whose value in a column the order names has changed, goes where a reopen would show it.
+    bool reorder = m_state == State::Insert;
+    for (std::size_t i = 0; !reorder && !m_orderClause.isEmpty() && i < m_fields.size(); ++i)
+        reorder = m_modified[i] && m_orderClause.contains(m_fields[i].name, Qt::CaseInsensitive);
+    m_buffer.clear();
+    m_modified.clear();
+    setState(State::Browse);
+    emit rowChanged(m_current);
+    if (reorder) {
+        // The row is on disk whatever follows; a failure to find its place only leaves it where it was typed.
+        int to = m_current;
+        try {
+            to = orderedPosition(m_current);
+        } catch (const StoreError&) {
+        }
+        moveRow(m_current, to);
+    }
+}
+
+// Where a reopen would show the row: the engine runs the query's own statement (its ORDER BY, collations and
+// ties as it settles them) and the row goes right after the nearest row before it that this query holds. A row
+// the statement no longer selects stays where it is.
+int Query::orderedPosition(int row)
+{
+    const qint64 rowid = m_rowids[static_cast<std::size_t>(row)];
+    std::unordered_map<qint64, int> held;
+    held.reserve(m_rowids.size());
+    for (std::size_t i = 0; i < m_rowids.size(); ++i)
+        if (static_cast<int>(i) != row)
+            held.emplace(m_rowids[i], static_cast<int>(i));
+    Statement st(m_connection, m_openSql);
+    for (std::size_t i = 0; i < m_openBindings.size(); ++i)
+        st.bind(static_cast<int>(i) + 1, m_openBindings[i]);
+    int before = -1;
+    bool found = false;
+    while (st.step()) {
+        const qint64 id = st.columnInt(0);
+        if (id == rowid) {
+            found = true;
+            break;
+        }
+        const auto it = held.find(id);
+        if (it != held.end())
+            before = it->second;
+    }
+    if (!found)
+        return row;
+    // Positions counted without the row itself, which is also where it lands after the move.
+    return before < 0 ? 0 : (before < row ? before + 1 : before);
+}
+
+void Query::moveRow(int from, int to)
+{
+    if (from == to)
+        return;
+    emit rowMoveBegin(from, to);
+    const auto f = static_cast<std::size_t>(from);
+    const auto t = static_cast<std::size_t>(to);
+    const qint64 rowid = m_rowids[f];
+    m_rowids.erase(m_rowids.begin() + from);
+    m_rowids.insert(m_rowids.begin() + to, rowid);
+    for (ColumnData& c : m_columns) {
+        const QVariant v = c.get(f);
+        c.erase(f);
+        c.insert(t, v);
+    }
+    m_current = to;
+    emit rowMoveEnd();
+    if (m_walkDepth > 0)
+        m_walkMoved = true;
+    else
+        emit currentRowChanged(m_current);
+}
+
+void Query::reloadRowFromTable(int row, qint64 rowid)
+{
+    QStringList names;
+    for (const FieldInfo& f : m_fields)
+        names << quoteIdentifier(f.name);
+    Statement st(m_connection, QStringLiteral("SELECT %1 FROM %2 WHERE _rowid_=?")
+                                   .arg(names.join(QLatin1Char(',')), quoteIdentifier(m_table)));
+    st.bind(1, static_cast<qlonglong>(rowid));
+    if (!st.step())
+        return;
+    for (std::size_t f = 0; f < m_fields.size(); ++f) {
+        QVariant v = st.columnValue(static_cast<int>(f));
+        if (v.typeId() == QMetaType::LongLong)
+            v = QVariant(v.toDouble());
+        m_columns[f].set(static_cast<std::size_t>(row), v);
+    }
+}
+
+void Query::cancel()
+{
+    requireOpen();
+    if (m_state == State::Insert) {
+        const int row = m_current;
+        m_buffer.clear();
+        m_modified.clear();
+        m_state = State::Browse;
+        emit rowRemoveBegin(row);
+        m_rowids.erase(m_rowids.begin() + row);
+        for (ColumnData& c : m_columns)
+            c.erase(static_cast<std::size_t>(row));
+        m_current = m_rowids.empty() ? -1 : std::min(row, static_cast<int>(m_rowids.size()) - 1);
+        emit rowRemoveEnd();
+        emit stateChanged();
+        emit currentRowChanged(m_current);
+    } else if (m_state == State::Edit) {
+        m_buffer.clear();
+        m_modified.clear();
+        setState(State::Browse);
+        emit rowChanged(m_current);
+    }
+}
+
+void Query::remove()
+{
+    requireOpen();
+    if (m_state == State::Insert) {
+        cancel();
+        return;
+    }
+    if (m_state == State::Edit)
+        cancel();
+    if (m_current < 0)
+        throwForUser(QStringLiteral("Удалять нечего: в таблице нет строк."), QStringLiteral("нет строки для удаления"));
+    if (!isUpdatable())
+        throwForUser(QStringLiteral("Эти строки только для просмотра: изменить их здесь нельзя."),
+                     QStringLiteral("набор данных нельзя изменять"));
+    const int row = m_current;
+    Statement st(m_connection, QStringLiteral("DELETE FROM %1 WHERE _rowid_=?").arg(quoteIdentifier(m_table)));
+    st.bind(1, static_cast<qlonglong>(m_rowids[static_cast<std::size_t>(row)]));
+    st.step();
+    emit rowRemoveBegin(row);
+    m_rowids.erase(m_rowids.begin() + row);
+    for (ColumnData& c : m_columns)
+        c.erase(static_cast<std::size_t>(row));
+    m_current = m_rowids.empty() ? -1 : std::min(row, static_cast<int>(m_rowids.size()) - 1);
+    emit rowRemoveEnd();
+    emit currentRowChanged(m_current);
+}
+
+bool Query::isModified() const
+{
+    for (bool m : m_modified)
+        if (m)
+            return true;
+    return false;
+}
+
+} // namespace velentor::store
