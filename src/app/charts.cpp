@@ -126,7 +126,8 @@ QString chartDescription(QChartView* view, const QLineSeries* data)
     }
     QStringList lines;
     for (QAbstractSeries* s : chart->series()) {
-        auto* line = qobject_cast<QXYSeries*>(s);
+        // Band and threshold lines only: the dots that mark out-of-range values are no line of their own.
+        auto* line = qobject_cast<QLineSeries*>(s);
         if (!line || line == data || line->count() == 0)
             continue;
         const QList<QPointF> ends = line->points();
