@@ -17,26 +17,11 @@ namespace {
 const QString kSexColumn = QStringLiteral("Пол");
 const QString kDensitometryTable = QStringLiteral("Таб_Ден");
 
-// A bound cell: numbers as stored; text as a number in the user's form or with a point (files from other tools);
-// anything else, 0 included, is no bound.
+// A bound cell as a number; 0 too is no bound.
 std::optional<double> boundOf(const QVariant& cell)
 {
-    if (!cell.isValid() || cell.isNull())
-        return std::nullopt;
-    double v = 0;
-    const int type = cell.typeId();
-    if (type == QMetaType::Double || type == QMetaType::LongLong || type == QMetaType::Int) {
-        v = cell.toDouble();
-    } else {
-        const QString text = cell.toString().trimmed();
-        bool ok = false;
-        if (!store::textformat::tryParseNumber(text, &v)) {
-            v = QLocale::c().toDouble(text, &ok);
-            if (!ok)
-                return std::nullopt;
-        }
-    }
-    if (!std::isfinite(v) || v == 0)
+    const std::optional<double> v = cellNumber(cell);
+    if (v && *v == 0)
         return std::nullopt;
     return v;
 }
@@ -58,6 +43,30 @@ QString russianNumber(double value)
     QLocale l(QLocale::Russian, QLocale::Russia);
     l.setNumberOptions(QLocale::OmitGroupSeparator);
     return l.toString(value, 'g', QLocale::FloatingPointShortest);
+}
+
+std::optional<double> cellNumber(const QVariant& cell)
+{
+    if (!cell.isValid() || cell.isNull())
+        return std::nullopt;
+    const int type = cell.typeId();
+    double v = 0;
+    if (type == QMetaType::Double || type == QMetaType::LongLong || type == QMetaType::Int) {
+        v = cell.toDouble();
+    } else {
+        const QString text = cell.toString().trimmed();
+        if (text.isEmpty())
+            return std::nullopt;
+        if (!store::textformat::tryParseNumber(text, &v)) {
+            bool ok = false;
+            v = QLocale::c().toDouble(text, &ok);
+            if (!ok)
+                return std::nullopt;
+        }
+    }
+    if (!std::isfinite(v))
+        return std::nullopt;
+    return v;
 }
 
 RangeJudgement judgeValue(double value, const ReferenceBounds& bounds)

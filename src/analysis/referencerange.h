@@ -2,6 +2,7 @@
 
 #include <QHash>
 #include <QString>
+#include <QVariant>
 
 #include <array>
 #include <optional>
@@ -38,6 +39,10 @@ struct RangeJudgement
 
 // A number as the program shows it to a Russian reader: decimal comma, shortest exact form, no group separators.
 QString russianNumber(double value);
+
+// A stored cell as a number: numbers as stored, text in the user's form or with a point; anything else (empty,
+// unreadable, not finite) is no value.
+std::optional<double> cellNumber(const QVariant& cell);
 
 // Below min / above max of the bounds; a value of 0 (not measured) or a non-finite value is never flagged.
 RangeJudgement judgeValue(double value, const ReferenceBounds& bounds);

@@ -27,31 +27,6 @@ const QString kSex = QStringLiteral("Пол");
 const QString kDate = QStringLiteral("Дата");
 const QString kName = QStringLiteral("Имя");
 
-// A value cell as the report reads it: numbers as stored, text in the user's form or with a point; anything else
-// (empty, unreadable) is no value.
-std::optional<double> cellNumber(const QVariant& cell)
-{
-    if (!cell.isValid() || cell.isNull())
-        return std::nullopt;
-    const int type = cell.typeId();
-    double v = 0;
-    if (type == QMetaType::Double || type == QMetaType::LongLong || type == QMetaType::Int) {
-        v = cell.toDouble();
-    } else {
-        const QString text = cell.toString().trimmed();
-        if (text.isEmpty())
-            return std::nullopt;
-        if (!store::textformat::tryParseNumber(text, &v)) {
-            bool ok = false;
-            v = QLocale::c().toDouble(text, &ok);
-            if (!ok)
-                return std::nullopt;
-        }
-    }
-    if (!std::isfinite(v))
-        return std::nullopt;
-    return v;
-}
 
 } // namespace
 
@@ -128,7 +103,7 @@ analysis::RangeJudgement RangeFlags::judge(int row, int column) const
     const ColumnRule& rule = m_rules[static_cast<std::size_t>(column)];
     if (!rule.judged)
         return {};
-    const std::optional<double> value = cellNumber(m_query.cellValue(row, column));
+    const std::optional<double> value = analysis::cellNumber(m_query.cellValue(row, column));
     if (!value)
         return {};
     if (rule.tScore)
@@ -163,7 +138,7 @@ std::vector<RangeFlags::FlaggedPoint> RangeFlags::flaggedPoints(const QString& i
         const double day = m_query.valueSerial(m_query.cellValue(r, dateColumn));
         if (!store::dayserial::isValid(day))
             continue;
-        points.push_back({analysis::chartPoint(day, cellNumber(m_query.cellValue(r, column)).value_or(0)), j.flag});
+        points.push_back({analysis::chartPoint(day, analysis::cellNumber(m_query.cellValue(r, column)).value_or(0)), j.flag});
     }
     return points;
 }

@@ -50,29 +50,6 @@ const SectionInfo& infoOf(ReportSection section)
     throw ExportError(QStringLiteral("Неизвестный раздел отчёта."));
 }
 
-// A cell as a number: numbers as stored, text in the user's form or with a point; anything else is none.
-std::optional<double> numberOf(const QVariant& cell)
-{
-    if (!cell.isValid() || cell.isNull())
-        return std::nullopt;
-    const int type = cell.typeId();
-    double v = 0;
-    if (type == QMetaType::Double || type == QMetaType::LongLong || type == QMetaType::Int) {
-        v = cell.toDouble();
-    } else {
-        const QString text = cell.toString().trimmed();
-        if (!store::textformat::tryParseNumber(text, &v)) {
-            bool ok = false;
-            v = QLocale::c().toDouble(text, &ok);
-            if (!ok)
-                return std::nullopt;
-        }
-    }
-    if (!std::isfinite(v))
-        return std::nullopt;
-    return v;
-}
-
 int columnOf(const store::Statement& st, const QString& name)
 {
     for (int c = 0; c < st.columnCount(); ++c)
@@ -140,11 +117,11 @@ ReportAnalysis gatherAnalysis(const store::Connection& connection, const ReportR
     }
     while (st.step()) {
         ++result.rowCount;
-        const double date = numberOf(st.columnValue(dateColumn)).value_or(0);
+        const double date = analysis::cellNumber(st.columnValue(dateColumn)).value_or(0);
         const QString sex = hasSex ? st.columnText(sexColumn) : QString();
         result.sex = sex;
         for (int c = firstIndicator; c < st.columnCount(); ++c) {
-            const auto v = numberOf(st.columnValue(c));
+            const auto v = analysis::cellNumber(st.columnValue(c));
             if (!v || *v == 0) // 0 means not measured
                 continue;
             ReportIndicator& ind = indicators[static_cast<std::size_t>(c - firstIndicator)];
@@ -167,7 +144,7 @@ QString cellText(const store::Statement& st, int column, bool isDate)
         return {};
     const QVariant v = st.columnValue(column);
     if (isDate) {
-        const auto serial = numberOf(v);
+        const auto serial = analysis::cellNumber(v);
         return serial ? reportDateText(*serial) : QString();
     }
     if (v.typeId() == QMetaType::Double)
@@ -366,7 +343,7 @@ QDate earliestReportDate(const store::Connection& connection, const QString& per
         if (byPerson)
             st.bind(QStringLiteral(":name"), person);
         if (st.step()) {
-            if (const auto v = numberOf(st.columnValue(0)))
+            if (const auto v = analysis::cellNumber(st.columnValue(0)))
                 earliest = earliest ? std::min(*earliest, *v) : *v;
         }
     }
