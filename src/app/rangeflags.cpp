@@ -11,10 +11,12 @@
 
 #include <QChart>
 #include <QChartView>
-#include <QLegend>
-#include <QLegendMarker>
+#include <QDateTimeAxis>
+#include <QGraphicsObject>
 #include <QLocale>
+#include <QPainter>
 #include <QScatterSeries>
+#include <QValueAxis>
 
 #include <cmath>
 #include <optional>
@@ -26,7 +28,6 @@ namespace {
 const QString kSex = QStringLiteral("Пол");
 const QString kDate = QStringLiteral("Дата");
 const QString kName = QStringLiteral("Имя");
-
 
 } // namespace
 
@@ -138,10 +139,70 @@ std::vector<RangeFlags::FlaggedPoint> RangeFlags::flaggedPoints(const QString& i
         const double day = m_query.valueSerial(m_query.cellValue(r, dateColumn));
         if (!store::dayserial::isValid(day))
             continue;
-        points.push_back({analysis::chartPoint(day, analysis::cellNumber(m_query.cellValue(r, column)).value_or(0)), j.flag});
+        points.push_back(
+            {analysis::chartPoint(day, analysis::cellNumber(m_query.cellValue(r, column)).value_or(0)), j.flag});
     }
     return points;
 }
+
+namespace {
+
+// Draws the points of a marker series over the chart's plot area in one pass. The chart is not given the series
+// itself: Qt Charts makes one graphics item per scatter point, and thousands of flagged values then cost more than
+// the line they sit on. The series stays the list of points, their colour and size.
+class FlagMarkerLayer : public QGraphicsObject
+{
+public:
+    FlagMarkerLayer(QChart* chart, QScatterSeries* markers) : QGraphicsObject(chart), m_chart(chart), m_markers(markers)
+    {
+        // Above the chart's lines; the plot area clip keeps it off the title and the axes.
+        setZValue(1000);
+        const auto repaint = [this] { update(); };
+        connect(markers, &QXYSeries::pointsReplaced, this, repaint);
+        connect(markers, &QXYSeries::pointsRemoved, this, repaint);
+        connect(markers, &QXYSeries::pointAdded, this, repaint);
+        connect(markers, &QXYSeries::pointReplaced, this, repaint);
+        connect(markers, &QXYSeries::pointRemoved, this, repaint);
+        connect(markers, &QXYSeries::colorChanged, this, repaint);
+        connect(markers, &QXYSeries::markerSizeChanged, this, repaint);
+        connect(markers, &QXYSeries::visibleChanged, this, repaint);
+        connect(chart, &QChart::plotAreaChanged, this, [this] {
+            prepareGeometryChange();
+            update();
+        });
+        for (QAbstractAxis* axis : chart->axes()) {
+            if (auto* values = qobject_cast<QValueAxis*>(axis))
+                connect(values, &QValueAxis::rangeChanged, this, repaint);
+            else if (auto* dates = qobject_cast<QDateTimeAxis*>(axis))
+                connect(dates, &QDateTimeAxis::rangeChanged, this, repaint);
+        }
+    }
+
+    QRectF boundingRect() const override { return m_chart->plotArea(); }
+
+    void paint(QPainter* painter, const QStyleOptionGraphicsItem*, QWidget*) override
+    {
+        const QList<QAbstractSeries*> placed = m_chart->series();
+        if (m_markers->count() == 0 || !m_markers->isVisible() || placed.isEmpty())
+            return;
+        painter->save();
+        painter->setClipRect(m_chart->plotArea());
+        painter->setRenderHint(QPainter::Antialiasing);
+        painter->setPen(Qt::NoPen);
+        painter->setBrush(m_markers->color());
+        const qreal radius = m_markers->markerSize() / 2;
+        // Every line of the chart is on the same two axes, so any of them maps values to positions.
+        for (const QPointF& value : m_markers->points())
+            painter->drawEllipse(m_chart->mapToPosition(value, placed.first()), radius, radius);
+        painter->restore();
+    }
+
+private:
+    QChart* m_chart;
+    QScatterSeries* m_markers;
+};
+
+} // namespace
 
 QScatterSeries* addFlagMarkers(QChartView* view, const QString& name, const QString& text, const QColor& colour)
 {
@@ -154,12 +215,8 @@ QScatterSeries* addFlagMarkers(QChartView* view, const QString& name, const QStr
     series->setColor(colour);
     series->setBorderColor(colour);
     series->setPointLabelsVisible(false);
-    chart->addSeries(series);
-    for (QAbstractAxis* axis : chart->axes())
-        series->attachAxis(axis);
-    const auto markers = chart->legend()->markers(series);
-    for (QLegendMarker* m : markers)
-        m->setVisible(false);
+    // Not added to the chart (no legend entry, no axis fitting to it): the layer draws its points.
+    new FlagMarkerLayer(chart, series);
     return series;
 }
 

@@ -75,8 +75,8 @@ private:
     mutable std::vector<ColumnRule> m_rules;
 };
 
-// A series of point markers over the chart's two axes, without a legend entry or point labels: the flagged points
-// drawn over a line in a second colour.
+// The flagged points drawn over a chart's lines in a second colour, without a legend entry or point labels. The
+// returned series holds the points; the chart draws them as round markers on its axes.
 QScatterSeries* addFlagMarkers(QChartView* view, const QString& name, const QString& text, const QColor& colour);
 
 } // namespace velentor::app

@@ -78,6 +78,15 @@ protected:
         EXPECT_NE(s, nullptr) << name.toStdString();
         return s ? s->points() : QList<QPointF>{};
     }
+    // The colour drawn on screen next to where the chart puts a value: dx pixels to its right, inside a marker.
+    static QColor drawnNear(QChartView* view, const QPointF& value, int dx)
+    {
+        QChart* chart = view->chart();
+        const QImage picture = view->grab().toImage();
+        const QPointF inChart = chart->mapToPosition(value, chart->series().first());
+        const QPoint at = view->mapFromScene(chart->mapToScene(inChart)) + QPoint(dx, 0);
+        return picture.pixelColor(QPointF(at * picture.devicePixelRatio()).toPoint());
+    }
     static void pickPerson(QComboBox* picker, const QString& name)
     {
         const int i = picker->findText(name);
@@ -168,6 +177,10 @@ TEST_F(RangeFlagsWindow, LaboratoryGridsAndChartFlagByTheRowsSexAndFollowAnEdite
     EXPECT_FALSE(marks->pointLabelsVisible());
     EXPECT_TRUE(w.SeriesГрафБАК->pointLabelsVisible());
     EXPECT_NE(marks->color(), w.SeriesГрафБАК->pen().color());
+    // Drawn on screen: the flagged first point wears the marker, the last one (in range) does not. The points sit on
+    // the plot area's left and right edges, so the pixel looked at is a few to the inside.
+    EXPECT_EQ(drawnNear(chart, {x(2024, 1, 1), 6.5}, 3), marks->color());
+    EXPECT_NE(drawnNear(chart, {x(2024, 6, 1), 6.1}, -3), marks->color());
 
     // The person view holds every column.
     w.ComboBoxАнализ_БАК->setCurrentIndex(-1);
@@ -183,6 +196,7 @@ TEST_F(RangeFlagsWindow, LaboratoryGridsAndChartFlagByTheRowsSexAndFollowAnEdite
     expectFlag(grid, 0, g, {}, F::None);
     EXPECT_TRUE(markers(chart, QStringLiteral("SeriesГрафБАКВнеНормы")).isEmpty());
     EXPECT_EQ(w.SeriesГрафБАК->points().size(), 2);
+    EXPECT_NE(drawnNear(chart, {x(2024, 1, 1), 6.5}, 3), marks->color());
 
     // Resetting the filter reads the ranges again too; an edited cell is judged as it now reads.
     w.Connection.exec(QStringLiteral("UPDATE Таб_рефЗначБАК SET Глюкоза = 6.1 WHERE Код = 3"));
