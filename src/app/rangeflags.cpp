@@ -188,7 +188,8 @@ public:
         painter->save();
         painter->setClipRect(m_chart->plotArea());
         painter->setRenderHint(QPainter::Antialiasing);
-        painter->setPen(Qt::NoPen);
+        // The series' outline too, as a scatter marker is drawn: it covers the line's own point underneath.
+        painter->setPen(m_markers->pen());
         painter->setBrush(m_markers->color());
         const qreal radius = m_markers->markerSize() / 2;
         // Every line of the chart is on the same two axes, so any of them maps values to positions.
