@@ -23,6 +23,7 @@
 #include <QDateEdit>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
 #include <QLibraryInfo>
@@ -31,6 +32,7 @@
 #include <QMainWindow>
 #include <QPixmap>
 #include <QProgressBar>
+#include <QTimer>
 #include <QTranslator>
 #include <QWindow>
 
@@ -141,6 +143,14 @@ bool showAndWait(QWidget& window)
     }
     qApp->removeEventFilter(&watch);
     return ok;
+}
+
+// The half second between the window appearing and the first press, with the event loop running.
+void idleAsAUserWould()
+{
+    QEventLoop loop;
+    QTimer::singleShot(500, &loop, &QEventLoop::quit);
+    loop.exec();
 }
 
 // Lets the pending repaints of a handler's changes happen, as the user would see them.
@@ -326,9 +336,16 @@ int childMain(const Options& o, long long mainNs)
     if (o.mode == QLatin1String("start-ours")) {
         result("ok", shown);
         result("vmhwm_kb", static_cast<double>(vmKb("VmHWM")));
+        // What the pages cost once the closed window is up, before any press.
+        const double cpu0 = threadCpuSeconds();
+        idleAsAUserWould();
+        result("pages_cpu_s", window.pagesBuilt() ? threadCpuSeconds() - cpu0 : -1);
         std::fflush(stdout);
         _exit(0);
     }
+
+    // A user reads the closed window before pressing; the window builds its pages meanwhile.
+    idleAsAUserWould();
 
     if (o.mode == QLatin1String("connect") || o.mode == QLatin1String("mem-ours")) {
         result("window_kb", static_cast<double>(vmKb("VmHWM")));

@@ -178,7 +178,7 @@ void failedRow(const QString& item, const QString& goal)
 
 void itemStart(const Settings& s)
 {
-    std::vector<double> ours, bare, exec, app, constructed, shown;
+    std::vector<double> ours, bare, exec, app, constructed, shown, pages;
     for (int r = 0; r < s.runs; ++r) {
         // Alternate the order so both sides see the same machine on average.
         for (int side = 0; side < 2; ++side) {
@@ -195,6 +195,8 @@ void itemStart(const Settings& s)
                 app.push_back((f->at("app_ns") - f->at("main_ns")) / 1e9);
                 constructed.push_back((f->at("constructed_ns") - f->at("app_ns")) / 1e9);
                 shown.push_back((f->at("exposed_ns") - f->at("constructed_ns")) / 1e9);
+                if (f->count("pages_cpu_s") && f->at("pages_cpu_s") >= 0)
+                    pages.push_back(f->at("pages_cpu_s"));
             } else {
                 bare.push_back(t);
             }
@@ -206,9 +208,10 @@ void itemStart(const Settings& s)
     const double ratio = median(ours) / median(bare);
     addRow({item, timeText(median(ours)), timeText(median(bare)) + QStringLiteral(" bare QMainWindow"), ratio,
             QStringLiteral("<= 1.3"), ratio <= 1.3});
-    g_notes << QStringLiteral("1 start, ours: exec+load %1, QApplication+style %2, window built %3, shown+painted %4")
+    g_notes << QStringLiteral("1 start, ours: exec+load %1, QApplication+style %2, window built %3, shown+painted %4; "
+                              "then, before any press, the pages %5 CPU")
                    .arg(timeText(median(exec)), timeText(median(app)), timeText(median(constructed)),
-                        timeText(median(shown)));
+                        timeText(median(shown)), pages.empty() ? QStringLiteral("n/a") : timeText(median(pages)));
 }
 
 void itemConnect(const Settings& s, const QString& folder, const QString& label)

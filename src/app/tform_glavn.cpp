@@ -28,8 +28,10 @@
 #include <QPushButton>
 #include <QScopedValueRollback>
 #include <QTabWidget>
+#include <QTimer>
 #include <QUrl>
 #include <QVBoxLayout>
+#include <QWindow>
 
 namespace velentor::app {
 
@@ -276,6 +278,26 @@ void TForm_Glavn::resizeEvent(QResizeEvent* event)
     placeOverlays();
 }
 
+void TForm_Glavn::showEvent(QShowEvent* event)
+{
+    QMainWindow::showEvent(event);
+    if (QWindow* handle = windowHandle(); handle && !m_pagesQueued && !pagesBuilt())
+        handle->installEventFilter(this);
+}
+
+bool TForm_Glavn::eventFilter(QObject* watched, QEvent* event)
+{
+    // The pages are built a moment after the closed window is first on screen, while the user reads it: the
+    // start is not held up by them and connecting no longer pays for them. A press that comes sooner builds
+    // them itself.
+    if (event->type() == QEvent::Expose && watched == windowHandle() && !m_pagesQueued) {
+        m_pagesQueued = true;
+        watched->removeEventFilter(this);
+        QTimer::singleShot(kPagesAfterFirstShow, this, [this] { guarded([this] { buildPages(); }); });
+    }
+    return QMainWindow::eventFilter(watched, event);
+}
+
 // ---- connecting and loading ----
 
 void TForm_Glavn::loadTable(store::Query* query, const QString& sql, QLabel* countLabel)
@@ -383,8 +405,7 @@ void TForm_Glavn::ПодключитсяClick()
                                                  "изменённые записи не сохранятся.\r") +
                                   Connection.readOnlyReason());
     } catch (const store::StoreError& e) {
-        m_dialogs.warning(QStringLiteral("Не удалось подключится."),
-                          e.detail().isEmpty() ? e.message() : e.detail());
+        m_dialogs.warning(QStringLiteral("Не удалось подключится."), e.detail().isEmpty() ? e.message() : e.detail());
         // Without the reminders the window cannot open: stay closed so the user can try again.
         if (!Query_Напоминаний->isOpen())
             abortSilently();

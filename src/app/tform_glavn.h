@@ -7,6 +7,7 @@
 #include <QDateTime>
 #include <QMainWindow>
 
+#include <chrono>
 #include <functional>
 #include <optional>
 
@@ -171,6 +172,8 @@ public:
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     // Runs a user-triggered handler inside the guard.
@@ -179,7 +182,8 @@ private:
     void buildMenu();
     // The menu's icons, set while connecting.
     void setMenuIcons();
-    // The open window: the page tree, the reminders memo and the overlays; once, while connecting.
+    // The open window: the page tree, the reminders memo and the overlays; once, just after the closed window is
+    // first on screen, or while connecting when that comes first.
     void buildPages();
     void connectHandlers();
     void createQueries();
@@ -198,6 +202,9 @@ private:
     PasswordSetting& m_password;
     Clock m_clock;
     bool m_connecting = false;
+    bool m_pagesQueued = false;
+    // Long enough for the first paint to reach the screen, well short of the time a user takes to press.
+    static constexpr std::chrono::milliseconds kPagesAfterFirstShow{150};
 };
 
 } // namespace velentor::app

@@ -9,8 +9,10 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QPlainTextEdit>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QTabWidget>
+#include <QTest>
 
 using velentor::testing::WindowFixture;
 
@@ -24,7 +26,7 @@ TEST_F(Connecting, StartsClosedWithAnEmptyMenuBar)
 {
     createDatabase();
     auto& w = startWindow();
-    // The open window's parts are built while connecting: until then they are not there, let alone visible.
+    // The open window's parts are not shown before connecting.
     const auto visible = [](QWidget* widget) { return widget && widget->isVisible(); };
     EXPECT_FALSE(w.isOpenState());
     EXPECT_TRUE(w.Подключится->isVisible());
@@ -32,10 +34,18 @@ TEST_F(Connecting, StartsClosedWithAnEmptyMenuBar)
     EXPECT_TRUE(w.Название->isVisible());
     EXPECT_FALSE(visible(w.Закладки_Главные));
     EXPECT_FALSE(visible(w.MemoНапоминания));
-    EXPECT_FALSE(w.window.pagesBuilt());
     for (QAction* a : w.menuBar()->actions())
         EXPECT_FALSE(a->isVisible()) << a->text().toStdString();
     EXPECT_EQ(w.startMoment, clockNow);
+    // Once the closed window is on screen its pages are built, hidden, and the window stays closed.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return w.window.pagesBuilt(); }, 5000));
+    EXPECT_FALSE(w.isOpenState());
+    EXPECT_TRUE(w.Подключится->isVisible());
+    EXPECT_FALSE(visible(w.Закладки_Главные));
+    EXPECT_FALSE(visible(w.MemoНапоминания));
+    EXPECT_FALSE(visible(w.ProgressBar1));
+    for (QAction* a : w.menuBar()->actions())
+        EXPECT_FALSE(a->isVisible()) << a->text().toStdString();
     // The pickers' dates, from the start moment, once the pages exist.
     w.Подключится->click();
     EXPECT_EQ(w.DateTimePickerОАМ_по->date(), QDate(2025, 9, 15));
