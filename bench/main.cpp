@@ -1,7 +1,9 @@
 // velentor-bench: measures the program's heavy operations, each against a limit measured in the same run.
 #include "children.h"
 #include "datagen.h"
+#include "openformats.h"
 #include "process.h"
+#include "runner.h"
 
 #include "store/connection.h"
 #include "store/dayserial.h"
@@ -12,18 +14,13 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QRegularExpression>
-#include <QSysInfo>
 
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <functional>
-#include <map>
-#include <optional>
 #include <vector>
 
-#include <unistd.h>
 
 namespace velentor::bench {
 namespace {
@@ -35,144 +32,6 @@ const char* const kUsage =
     "  --only ITEMS      comma-separated: start,connect,filter,zerofill,backup,memory,report,csv\n"
     "  --stress-scale S  shrink the stress database (e.g. 0.1 for profiling runs)\n"
     "  --generate-only   build the cached databases and stop\n";
-
-struct Settings
-{
-    QString data;
-    int runs = 5;
-    QStringList only;
-    double stressScale = 1.0;
-    bool generateOnly = false;
-    QString sqlcipher = QStringLiteral("/usr/bin/sqlcipher");
-    QString commandLine;
-};
-
-using Figures = std::map<std::string, double>;
-
-struct Row
-{
-    QString item;
-    QString ours;
-    QString limit;
-    std::optional<double> ratio;
-    QString goal;
-    std::optional<bool> pass;
-};
-
-std::vector<Row> g_rows;
-QStringList g_notes;
-
-void say(const QString& text)
-{
-    std::fputs((text + QLatin1Char('\n')).toUtf8().constData(), stdout);
-    std::fflush(stdout);
-}
-
-QString timeText(double s)
-{
-    return s < 1 ? QString::number(s * 1000, 'f', 1) + QStringLiteral(" ms") : QString::number(s, 'f', 2) + " s";
-}
-
-QString mbText(double bytes)
-{
-    return QString::number(bytes / 1e6, 'f', 1) + QStringLiteral(" MB");
-}
-
-std::string local(const QString& s)
-{
-    return s.toUtf8().toStdString();
-}
-
-// Runs one measured child and returns its RESULT figures; its NOTE lines and failures go to the notes.
-std::optional<Figures> child(const Settings&, const QString& label, const QStringList& args,
-                             ProcessResult* raw = nullptr, int timeout = 900)
-{
-    ProcessRequest request;
-    request.argv = {selfExe(), "--child"};
-    for (const QString& a : args)
-        request.argv.push_back(local(a));
-    request.timeoutSeconds = timeout;
-    const ProcessResult r = runProcess(request);
-    if (raw)
-        *raw = r;
-    Figures figures;
-    for (const QString& line : QString::fromStdString(r.out).split(QLatin1Char('\n'))) {
-        const QStringList parts = line.split(QLatin1Char(' '));
-        if (parts.size() == 3 && parts[0] == QLatin1String("RESULT"))
-            figures[local(parts[1])] = parts[2].toDouble();
-        else if (line.startsWith(QLatin1String("NOTE ")) && !g_notes.contains(label + ": " + line.mid(5)))
-            g_notes << label + QStringLiteral(": ") + line.mid(5);
-    }
-    if (r.exitCode != 0 || r.timedOut || !figures.count("ok") || figures["ok"] == 0) {
-        QString why = r.timedOut ? QStringLiteral("timed out") : QStringLiteral("exit %1").arg(r.exitCode);
-        const QString err = QString::fromStdString(r.err).trimmed().right(400);
-        g_notes << label + QStringLiteral(": child failed (") + why + ")" + (err.isEmpty() ? "" : ": " + err);
-        if (r.exitCode != 0 || r.timedOut)
-            return std::nullopt;
-    }
-    return figures;
-}
-
-// Runs the sqlcipher shell on a database with a script; stdout is discarded unless the script's timer is read.
-ProcessResult shell(const Settings& s, const QString& label, const QString& db, const QString& script,
-                    bool discardStdout)
-{
-    const QString file = QDir(s.data).filePath(QStringLiteral("work/script.sql"));
-    QFile f(file);
-    if (f.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        f.write(script.toUtf8());
-    f.close();
-    ProcessRequest request;
-    request.argv = {local(s.sqlcipher), "-batch", local(db)};
-    request.stdinFile = local(file);
-    request.discardStdout = discardStdout;
-    ProcessResult r = runProcess(request);
-    const QString err = QString::fromStdString(r.err).trimmed();
-    if (r.exitCode != 0 || !err.isEmpty()) {
-        const QString n = label + QStringLiteral(": sqlcipher said: ") + err.left(300);
-        if (!g_notes.contains(n))
-            g_notes << n;
-    }
-    return r;
-}
-
-// The statement times the shell's ".timer on" printed.
-std::vector<double> timerLines(const ProcessResult& r)
-{
-    std::vector<double> out;
-    static const QRegularExpression re(QStringLiteral("Run Time: real ([0-9.]+)"));
-    auto it = re.globalMatch(QString::fromStdString(r.out));
-    while (it.hasNext())
-        out.push_back(it.next().captured(1).toDouble());
-    return out;
-}
-
-QString keyed(const QString& body, bool timed)
-{
-    // The key is derived at the first read: that read comes before the timer so only the statements are timed.
-    QString s =
-        QStringLiteral(".output /dev/null\nPRAGMA key='%1';\nSELECT count(*) FROM sqlite_master;\n").arg(kPassword);
-    if (timed)
-        s += QStringLiteral(".timer on\n");
-    return s + body;
-}
-
-bool copyFresh(const QString& from, const QString& to)
-{
-    QDir().mkpath(QFileInfo(to).path());
-    QFile::remove(to);
-    return QFile::copy(from, to);
-}
-
-void addRow(Row row)
-{
-    g_rows.push_back(std::move(row));
-}
-
-void failedRow(const QString& item, const QString& goal)
-{
-    addRow({item, QStringLiteral("n/a"), QStringLiteral("n/a"), std::nullopt, goal, std::nullopt});
-}
 
 // ---- the items ----
 
@@ -402,95 +261,6 @@ void itemMemory(const Settings& s, const QString& folder)
                    .arg(mbText(median(window)), mbText(median(ours) - median(window)));
 }
 
-void itemReport(const Settings& s, const QString& folder)
-{
-    const QString db = QDir(folder).filePath(QStringLiteral("DB_Velentor.mdb"));
-    const QString person = persons().at(0).name;
-    const QDate from(1986, 1, 1), to(2026, 1, 1);
-    const auto ours =
-        child(s, QStringLiteral("report"),
-              {QStringLiteral("report"), QStringLiteral("--dir"), folder, QStringLiteral("--repeat"),
-               QString::number(std::min(s.runs, 3)), QStringLiteral("--person"), person, QStringLiteral("--from"),
-               from.toString(Qt::ISODate), QStringLiteral("--to"), to.toString(Qt::ISODate)});
-    // The limit: the same rows read by bare SQL, each table of the report once per run.
-    const double a = store::dayserial::fromDate(from), b = store::dayserial::fromDate(to.addDays(1));
-    QString one;
-    for (const QString& t : {QStringLiteral("Таб_БАК"), QStringLiteral("Таб_ОАК"), QStringLiteral("Таб_ОАМ"),
-                             QStringLiteral("Таб_Ден"), QStringLiteral("Таб_Напоминания")})
-        one += QStringLiteral("SELECT * FROM %1 WHERE Имя = '%2' AND Дата >= %3 AND Дата < %4 ORDER BY Дата;\n")
-                   .arg(store::quoteIdentifier(t), person)
-                   .arg(a)
-                   .arg(b);
-    for (const QString& t :
-         {QStringLiteral("Tab_Lek"), QStringLiteral("Таб_ПоходыВрач"), QStringLiteral("Таб_Новообразования")})
-        one += QStringLiteral("SELECT * FROM %1 WHERE Дата >= %2 AND Дата < %3 ORDER BY Дата;\n")
-                   .arg(store::quoteIdentifier(t))
-                   .arg(a)
-                   .arg(b);
-    for (const QString& t : store::standardschema::referenceTables())
-        one += QStringLiteral("SELECT * FROM %1;\n").arg(store::quoteIdentifier(t));
-    QString body;
-    for (int r = 0; r < s.runs; ++r)
-        body += one;
-    const std::vector<double> lines = timerLines(shell(s, QStringLiteral("report"), db, keyed(body, true), false));
-    double total = 0;
-    for (double x : lines)
-        total += x;
-    const double limit = std::max(total / s.runs, 0.0005); // the shell's timer counts whole milliseconds
-    const QString item = QStringLiteral("7 report for the doctor, lifetime, 1 person");
-    if (!ours || !ours->count("report_s") || lines.empty())
-        return failedRow(item, QStringLiteral("< 2 s"));
-    const double t = ours->at("report_s");
-    addRow({item, timeText(t), timeText(limit) + QStringLiteral(" same rows, bare SQL"), t / limit,
-            QStringLiteral("< 2 s"), t < 2.0});
-    g_notes << QStringLiteral("7 report: «%1» 1986–2026, %2 values, %3 charts, %4 PDF; reading %5, first run %6, "
-                              "opening the file %7, CPU time %8")
-                   .arg(person)
-                   .arg(ours->at("values"))
-                   .arg(ours->at("charts"))
-                   .arg(mbText(ours->at("pdf_bytes")), timeText(ours->at("gather_s")), timeText(ours->at("first_s")),
-                        timeText(ours->at("open_s")), timeText(ours->count("cpu_s") ? ours->at("cpu_s") : 0));
-}
-
-void itemCsv(const Settings& s, const QString& folder)
-{
-    const QString db = QDir(folder).filePath(QStringLiteral("DB_Velentor.mdb"));
-    const QString item = QStringLiteral("8 CSV export of every stress table");
-    const auto ours = child(s, QStringLiteral("csv"),
-                            {QStringLiteral("csv"), QStringLiteral("--dir"), folder, QStringLiteral("--repeat"),
-                             QString::number(std::min(s.runs, 3))});
-    // The limit: the sqlcipher shell writing the same tables as CSV with a header row, each to its own file.
-    const QString shellOut = QDir(s.data).filePath(QStringLiteral("work/csv-shell"));
-    QDir().mkpath(shellOut);
-    QString one = QStringLiteral(".headers on\n.mode csv\n");
-    for (const QString& t : store::standardschema::tableNames())
-        one += QStringLiteral(".output %1\nSELECT * FROM %2;\n")
-                   .arg(QDir(shellOut).filePath(t + QStringLiteral(".csv")), store::quoteIdentifier(t));
-    one += QStringLiteral(".output /dev/null\n");
-    QString body;
-    const int runs = std::min(s.runs, 3);
-    for (int r = 0; r < runs; ++r)
-        body += one;
-    const std::vector<double> lines = timerLines(shell(s, QStringLiteral("csv"), db, keyed(body, true), false));
-    double total = 0;
-    for (double x : lines)
-        total += x;
-    if (!ours || !ours->count("csv_s") || lines.empty())
-        return failedRow(item, QStringLiteral(">= 0.33"));
-    const double shellSeconds = total / runs;
-    double shellBytes = 0;
-    for (const QString& t : store::standardschema::tableNames())
-        shellBytes += static_cast<double>(QFileInfo(QDir(shellOut).filePath(t + QStringLiteral(".csv"))).size());
-    const double oursRate = ours->at("csv_bytes") / ours->at("csv_s") / 1e6;
-    const double ratio = shellSeconds / ours->at("csv_s"); // speed, ours relative to the shell's, same tables
-    addRow({item, QString::number(oursRate, 'f', 0) + QStringLiteral(" MB/s"),
-            QString::number(shellBytes / shellSeconds / 1e6, 'f', 0) + QStringLiteral(" MB/s sqlcipher shell"), ratio,
-            QStringLiteral(">= 0.33"), ratio >= 1.0 / 3});
-    g_notes << QStringLiteral("8 csv: ours %1 for %2 (ISO dates, each file synced), shell %3 for %4 (day serials)")
-                   .arg(timeText(ours->at("csv_s")), mbText(ours->at("csv_bytes")), timeText(shellSeconds),
-                        mbText(shellBytes));
-}
-
 // ---- data ----
 
 QString ensureDatabase(const QString& folder, const DataShape& shape, const QString& label)
@@ -504,34 +274,6 @@ QString ensureDatabase(const QString& folder, const DataShape& shape, const QStr
     say(QStringLiteral("generated %1 database in %2 (%3): %4")
             .arg(label, timeText(static_cast<double>(monotonicNs() - t0) / 1e9), mbText(QFileInfo(path).size()), path));
     return folder;
-}
-
-void printTable(const Settings& s)
-{
-    const int w0 = 44, w1 = 12, w2 = 46, w3 = 7, w4 = 8;
-    const auto line = [&](const QString& a, const QString& b, const QString& c, const QString& d, const QString& e,
-                          const QString& f) {
-        say(a.leftJustified(w0) + b.rightJustified(w1) + "  " + c.leftJustified(w2) + d.rightJustified(w3) + "  " +
-            e.leftJustified(w4) + f);
-    };
-    say(QString());
-    say(QStringLiteral("Velentor benchmark, %1, %2 cores, load %3, runs %4")
-            .arg(QDateTime::currentDateTime().toString(Qt::ISODate))
-            .arg(sysconf(_SC_NPROCESSORS_ONLN))
-            .arg([] {
-                QFile f(QStringLiteral("/proc/loadavg"));
-                return f.open(QIODevice::ReadOnly) ? QString::fromLatin1(f.readAll()).section(' ', 0, 2) : QString();
-            }())
-            .arg(s.runs));
-    say(QStringLiteral("command: ") + s.commandLine);
-    line(QStringLiteral("item"), QStringLiteral("ours"), QStringLiteral("limit (same run)"), QStringLiteral("ratio"),
-         QStringLiteral("goal"), QStringLiteral("result"));
-    for (const Row& r : g_rows)
-        line(r.item, r.ours, r.limit, r.ratio ? QString::number(*r.ratio, 'f', 2) : QStringLiteral("-"), r.goal,
-             r.pass ? (*r.pass ? QStringLiteral("PASS") : QStringLiteral("MISS")) : QStringLiteral("NOT RUN"));
-    say(QStringLiteral("notes:"));
-    for (const QString& n : g_notes)
-        say(QStringLiteral("  ") + n);
 }
 
 int runner(int argc, char* argv[])

@@ -11,4 +11,10 @@ namespace velentor::bench {
 int openFormatsChild(const QString& mode, const QString& dir, int repeat, const QString& person, const QDate& from,
                      const QDate& to);
 
+struct Settings;
+// Items 7 and 8: the report for the doctor on the lifetime database against the same rows read by bare SQL, and
+// the CSV export of the stress database against the sqlcipher shell writing the same tables.
+void itemReport(const Settings& s, const QString& folder);
+void itemCsv(const Settings& s, const QString& folder);
+
 } // namespace velentor::bench
