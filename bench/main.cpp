@@ -21,7 +21,6 @@
 #include <functional>
 #include <vector>
 
-
 namespace velentor::bench {
 namespace {
 
@@ -112,11 +111,6 @@ void itemFilter(const Settings& s, const QString& folder)
     const QString indicator = store::standardschema::indicators(QStringLiteral("Таб_БАК")).value(0);
     const QString person = persons().at(0).name;
     const QDate from(1980, 1, 1), to(2030, 1, 1);
-    const auto ours = child(s, QStringLiteral("filter"),
-                            {QStringLiteral("filter"), QStringLiteral("--dir"), folder, QStringLiteral("--repeat"),
-                             QString::number(std::min(s.runs, 3)), QStringLiteral("--indicator"), indicator,
-                             QStringLiteral("--person"), person, QStringLiteral("--from"), from.toString(Qt::ISODate),
-                             QStringLiteral("--to"), to.toString(Qt::ISODate)});
     const int a = store::dayserial::wholeDay(store::dayserial::fromDate(from));
     const int b = store::dayserial::wholeDay(store::dayserial::fromDate(to));
     const QString query = QStringLiteral("SELECT Дата, Пол, %1 FROM Таб_БАК WHERE Имя LIKE '%2%' AND Дата BETWEEN %3 "
@@ -124,21 +118,38 @@ void itemFilter(const Settings& s, const QString& folder)
                               .arg(store::quoteIdentifier(indicator), person)
                               .arg(a)
                               .arg(b);
-    QString body;
-    for (int r = 0; r < s.runs; ++r)
-        body += query;
-    const std::vector<double> limit = timerLines(shell(s, QStringLiteral("filter"), db, keyed(body, true), false));
+    const int repeat = 3;
+    const QString body = query.repeated(repeat);
+    // Ours and the shell take turns, each round the median of its repeats, so that both see the same machine: a
+    // virtual machine's speed drifts over seconds by more than the difference measured.
+    std::vector<double> ours, handler, first, limit;
+    double rows = -1;
+    for (int r = 0; r < s.runs; ++r) {
+        const auto f = child(s, QStringLiteral("filter"),
+                             {QStringLiteral("filter"), QStringLiteral("--dir"), folder, QStringLiteral("--repeat"),
+                              QString::number(repeat), QStringLiteral("--indicator"), indicator,
+                              QStringLiteral("--person"), person, QStringLiteral("--from"), from.toString(Qt::ISODate),
+                              QStringLiteral("--to"), to.toString(Qt::ISODate)});
+        if (f && f->count("filter_s")) {
+            ours.push_back(f->at("filter_s"));
+            handler.push_back(f->at("handler_s"));
+            first.push_back(f->at("first_s"));
+            rows = f->count("rows") ? f->at("rows") : -1;
+        }
+        const std::vector<double> times = timerLines(shell(s, QStringLiteral("filter"), db, keyed(body, true), false));
+        if (!times.empty())
+            limit.push_back(std::max(median(times), 0.0005)); // the shell's timer counts whole milliseconds
+    }
     const QString item = QStringLiteral("3 filter and chart, stress Таб_БАК");
-    if (!ours || !ours->count("filter_s") || limit.empty())
+    if (ours.empty() || limit.empty())
         return failedRow(item, QStringLiteral("<= 1.5"));
-    const double l = std::max(median(limit), 0.0005); // the shell's timer counts whole milliseconds
-    const double ratio = ours->at("filter_s") / l;
-    addRow({item, timeText(ours->at("filter_s")), timeText(l) + QStringLiteral(" bare SQL in shell"), ratio,
+    const double ratio = median(ours) / median(limit);
+    addRow({item, timeText(median(ours)), timeText(median(limit)) + QStringLiteral(" bare SQL in shell"), ratio,
             QStringLiteral("<= 1.5"), ratio <= 1.5});
     g_notes << QStringLiteral("3 filter: «%1», «%2», %3 rows; handler alone %4, first run %5 (with repaint)")
                    .arg(indicator, person)
-                   .arg(ours->count("rows") ? ours->at("rows") : -1)
-                   .arg(timeText(ours->at("handler_s")), timeText(ours->at("first_s")));
+                   .arg(rows)
+                   .arg(timeText(median(handler)), timeText(median(first)));
 }
 
 void itemZeroFill(const Settings& s, const QString& folder)
