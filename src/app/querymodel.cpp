@@ -55,13 +55,14 @@ QVariant QueryTableModel::data(const QModelIndex& index, int role) const
         return {};
     if (role == Qt::DisplayRole || role == Qt::EditRole)
         return m_query.cellText(index.row(), index.column());
-    if ((role == Qt::ForegroundRole || role == Qt::ToolTipRole) && m_judge) {
+    // A colour alone says nothing to a screen reader: the tooltip's words are the cell's description too.
+    if ((role == Qt::ForegroundRole || role == Qt::ToolTipRole || role == Qt::AccessibleDescriptionRole) && m_judge) {
         const analysis::RangeJudgement j = m_judge(index.row(), index.column());
         if (!j.isFlagged())
             return {};
-        if (role == Qt::ToolTipRole)
-            return j.toolTip;
-        return QBrush(flagTextColour(j.flag));
+        if (role == Qt::ForegroundRole)
+            return QBrush(flagTextColour(j.flag));
+        return j.toolTip;
     }
     return {};
 }
@@ -69,7 +70,8 @@ QVariant QueryTableModel::data(const QModelIndex& index, int role) const
 void QueryTableModel::refreshFlags()
 {
     if (rowCount() > 0 && columnCount() > 0)
-        emit dataChanged(index(0, 0), index(rowCount() - 1, columnCount() - 1), {Qt::ForegroundRole, Qt::ToolTipRole});
+        emit dataChanged(index(0, 0), index(rowCount() - 1, columnCount() - 1),
+                         {Qt::ForegroundRole, Qt::ToolTipRole, Qt::AccessibleDescriptionRole});
 }
 
 bool QueryTableModel::setData(const QModelIndex& index, const QVariant& value, int role)

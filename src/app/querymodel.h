@@ -22,10 +22,12 @@ public:
     void setFailureHandler(std::function<void(const QString&)> handler) { m_onFailure = std::move(handler); }
     void setReadOnlyColumn(int column, bool readOnly);
     bool isReadOnlyColumn(int column) const { return m_readOnly.contains(column); }
-    // The out-of-range judgement of a cell (row and column 0-based), asked only for its colour and tooltip.
+    // The out-of-range judgement of a cell (row and column 0-based), asked only for its colour, tooltip and
+    // accessible description.
     using CellJudge = std::function<analysis::RangeJudgement(int row, int column)>;
     void setCellJudge(CellJudge judge) { m_judge = std::move(judge); }
-    // Repaints every cell's colour and tooltip, after what the judgement rests on has changed.
+    // Repaints every cell's colour and tooltip (and tells its description anew), after what the judgement rests on has
+    // changed.
     void refreshFlags();
 
     int rowCount(const QModelIndex& parent = {}) const override;

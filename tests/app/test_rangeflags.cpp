@@ -6,6 +6,7 @@
 #include "app/rangeflags.h"
 #include "store/schema.h"
 
+#include <QAccessible>
 #include <QScatterSeries>
 
 using velentor::testing::WindowFixture;
@@ -64,6 +65,15 @@ protected:
     {
         SCOPED_TRACE(QStringLiteral("row %1, %2").arg(row).arg(column).toStdString());
         EXPECT_EQ(cell(grid, row, column, Qt::ToolTipRole).toString(), toolTip);
+        // A screen reader hears the same words as the cell's description. Offscreen no screen reader runs, so the
+        // grid does not tell its accessible table that the rows changed: a fresh one is asked each time.
+        if (QAccessibleInterface* old = QAccessible::queryAccessibleInterface(grid))
+            QAccessible::deleteAccessibleInterface(QAccessible::uniqueId(old));
+        QAccessibleInterface* table = QAccessible::queryAccessibleInterface(grid);
+        ASSERT_TRUE(table && table->tableInterface());
+        QAccessibleInterface* at = table->tableInterface()->cellAt(row, grid->query().fieldIndex(column));
+        ASSERT_NE(at, nullptr);
+        EXPECT_EQ(at->text(QAccessible::Description), toolTip);
         const QVariant brush = cell(grid, row, column, Qt::ForegroundRole);
         if (flag == analysis::RangeFlag::None) {
             EXPECT_FALSE(brush.isValid());
