@@ -8,6 +8,7 @@
 #include <QDateTimeAxis>
 #include <QLegendMarker>
 #include <QLineSeries>
+#include <QScatterSeries>
 #include <QValueAxis>
 
 #include <algorithm>
@@ -115,8 +116,8 @@ QString chartDescription(QChartView* view, const QLineSeries* data)
     if (points.isEmpty()) {
         text += QStringLiteral("Точек нет.");
     } else {
-        const auto [first, last] = std::minmax_element(points.cbegin(), points.cend(),
-                                                       [](const QPointF& a, const QPointF& b) { return a.x() < b.x(); });
+        const auto [first, last] = std::minmax_element(
+            points.cbegin(), points.cend(), [](const QPointF& a, const QPointF& b) { return a.x() < b.x(); });
         const auto [low, high] = std::minmax_element(points.cbegin(), points.cend(),
                                                      [](const QPointF& a, const QPointF& b) { return a.y() < b.y(); });
         text += QStringLiteral("Точек: %1, с %2 по %3. Наименьшее значение: %4, наибольшее: %5.")
@@ -124,6 +125,13 @@ QString chartDescription(QChartView* view, const QLineSeries* data)
                     .arg(day(first->x()), day(last->x()), store::textformat::number(low->y()),
                          store::textformat::number(high->y()));
     }
+    // The points a second colour marks, which a listener cannot see: how many of each kind.
+    QStringList marked;
+    for (const QScatterSeries* marks : chart->findChildren<QScatterSeries*>(Qt::FindDirectChildrenOnly))
+        if (marks->count() > 0)
+            marked << marks->name() + QStringLiteral(" — ") + QString::number(marks->count());
+    if (!marked.isEmpty())
+        text += QStringLiteral(" Отмечены: ") + marked.join(QStringLiteral("; ")) + QStringLiteral(".");
     QStringList lines;
     for (QAbstractSeries* s : chart->series()) {
         // Band and threshold lines only: the dots that mark out-of-range values are no line of their own.

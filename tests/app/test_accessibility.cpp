@@ -38,8 +38,8 @@ class Accessibility : public AnalysisFixture
 TEST_F(Accessibility, TheConnectButtonsPressAndToggleActionsEachConnectOnce)
 {
     createDatabase();
-    for (const QString& action : {QAccessibleActionInterface::pressAction(),
-                                  QAccessibleActionInterface::toggleAction()}) {
+    for (const QString& action :
+         {QAccessibleActionInterface::pressAction(), QAccessibleActionInterface::toggleAction()}) {
         SCOPED_TRACE(action.toStdString());
         dialogs.clear();
         auto& w = startWindow();
@@ -90,12 +90,10 @@ TEST_F(Accessibility, PickersKeepTheirCaptionAndSayWhichEntryIsChosen)
         QComboBox* picker;
         const char* caption;
     };
-    const Case cases[] = {{w.ComboBoxИмя_БАК, "БАК: имя"},
-                          {w.ComboBoxАнализ_БАК, "БАК: показатель"},
-                          {w.ComboBoxИмя_ОАК, "ОАК: имя"},
-                          {w.ComboBoxАнализ_ОАМ, "ОАМ: показатель"},
-                          {w.ComboBoxИмя_Ден, "Денситометрия: имя"},
-                          {w.ComboBoxПокзатель_Ден, "Денситометрия: показатель"}};
+    const Case cases[] = {
+        {w.ComboBoxИмя_БАК, "БАК: имя"},           {w.ComboBoxАнализ_БАК, "БАК: показатель"},
+        {w.ComboBoxИмя_ОАК, "ОАК: имя"},           {w.ComboBoxАнализ_ОАМ, "ОАМ: показатель"},
+        {w.ComboBoxИмя_Ден, "Денситометрия: имя"}, {w.ComboBoxПокзатель_Ден, "Денситометрия: показатель"}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.caption);
         ASSERT_NE(c.picker, nullptr);
@@ -145,8 +143,9 @@ TEST_F(Accessibility, ALabChartSaysItsTitlePointsDatesValuesAndBand)
     auto& w = connectWindow();
     pickIndicator(w.ComboBoxАнализ_БАК, ind);
     pickPerson(w.ComboBoxИмя_БАК, QStringLiteral("Вера"));
+    // Women's range 3,9 to 6,1: -1,25 and 7 are marked.
     const QString drawn = QStringLiteral("График анализа: %1 от Вера. Точек: 3, с 05.01.2023 по 05.05.2023. "
-                                         "Наименьшее значение: -1,25, наибольшее: 7.")
+                                         "Наименьшее значение: -1,25, наибольшее: 7. Отмечены: вне нормы — 2.")
                               .arg(ind);
     EXPECT_EQ(accessible(w.ГрафикБАК)->text(QAccessible::Description), drawn);
 
@@ -175,6 +174,7 @@ TEST_F(Accessibility, TheDensitometryChartNamesItsTScoreLines)
     EXPECT_TRUE(d.contains(QStringLiteral("Точек: 2, с 01.10.2022 по 01.10.2024. Наименьшее значение: -2, "
                                           "наибольшее: -1,5.")))
         << d.toStdString();
+    EXPECT_TRUE(d.contains(QStringLiteral(" Отмечены: остеопения — 2. "))) << d.toStdString();
     EXPECT_TRUE(d.endsWith(QStringLiteral("Линии: Норма — 2,5; Остеопения — -1; Остеопороз — -2,5.")))
         << d.toStdString();
 }
