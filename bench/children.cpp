@@ -48,6 +48,23 @@
 
 namespace velentor::bench {
 
+void result(const char* key, double value)
+{
+    std::printf("RESULT %s %.9g\n", key, value);
+    std::fflush(stdout);
+}
+
+void note(const QString& text)
+{
+    std::printf("NOTE %s\n", text.simplified().toUtf8().constData());
+    std::fflush(stdout);
+}
+
+double seconds(const QElapsedTimer& t)
+{
+    return static_cast<double>(t.nsecsElapsed()) / 1e9;
+}
+
 namespace {
 
 // Answers every box at once, as a user pressing Yes/OK; keeps what was shown so the run can be checked.
@@ -102,26 +119,11 @@ private:
     QWidget* m_window;
 };
 
-void result(const char* key, double value)
-{
-    std::printf("RESULT %s %.9g\n", key, value);
-}
-
-void note(const QString& text)
-{
-    std::printf("NOTE %s\n", text.simplified().toUtf8().constData());
-}
-
 double threadCpuSeconds()
 {
     timespec ts{};
     clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
     return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) / 1e9;
-}
-
-double seconds(const QElapsedTimer& t)
-{
-    return static_cast<double>(t.nsecsElapsed()) / 1e9;
 }
 
 // Shows the window at the program's design size and lets the toolkit run until it is exposed and painted.

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QElapsedTimer>
 #include <QString>
 #include <QStringList>
 
@@ -13,5 +14,10 @@ inline const QString kPassword = QStringLiteral("bench-pass-2025");
 // Modes: start-ours, start-bare, connect, filter, zerofill, backup, mem-ours, mem-bare, report, csv; for profiling,
 // chart-probe (--repeat is the number of points).
 int runChild(int argc, char* argv[]);
+
+// What a child reports: one figure per RESULT line, free text per NOTE line, each flushed at once.
+void result(const char* key, double value);
+void note(const QString& text);
+double seconds(const QElapsedTimer& t);
 
 } // namespace velentor::bench

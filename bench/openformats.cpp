@@ -24,28 +24,11 @@ namespace velentor::bench {
 
 namespace {
 
-void result(const char* key, double value)
-{
-    std::printf("RESULT %s %.9g\n", key, value);
-    std::fflush(stdout);
-}
-
-void note(const QString& text)
-{
-    std::printf("NOTE %s\n", text.toUtf8().constData());
-    std::fflush(stdout);
-}
-
 double cpuSeconds()
 {
     timespec ts{};
     clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
     return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) / 1e9;
-}
-
-double secondsOf(const QElapsedTimer& t)
-{
-    return static_cast<double>(t.nsecsElapsed()) / 1e9;
 }
 
 } // namespace
@@ -57,7 +40,7 @@ int openFormatsChild(const QString& mode, const QString& dir, int repeat, const 
     QElapsedTimer opening;
     opening.start();
     connection.open(QDir(dir).filePath(QStringLiteral("DB_Velentor.mdb")), kPassword);
-    result("open_s", secondsOf(opening));
+    result("open_s", seconds(opening));
     const QString work = QDir(dir).absoluteFilePath(QStringLiteral("../work"));
 
     if (mode == QLatin1String("report")) {
@@ -73,9 +56,9 @@ int openFormatsChild(const QString& mode, const QString& dir, int repeat, const 
             t.start();
             const double cpu0 = cpuSeconds();
             const exports::ReportData data = exports::gatherReport(connection, request);
-            gathering.push_back(secondsOf(t));
+            gathering.push_back(seconds(t));
             exports::writeReportPdf(pdf, data);
-            times.push_back(secondsOf(t));
+            times.push_back(seconds(t));
             cpu.push_back(cpuSeconds() - cpu0);
             if (r == 0) {
                 std::size_t values = 0, charts = 0;
@@ -108,7 +91,7 @@ int openFormatsChild(const QString& mode, const QString& dir, int repeat, const 
             t.start();
             for (const QString& table : tables)
                 exports::writeTableCsv(connection, table, QDir(out).filePath(exports::csvFileName(table)));
-            times.push_back(secondsOf(t));
+            times.push_back(seconds(t));
         }
         for (const QString& table : tables)
             bytes += static_cast<double>(QFileInfo(QDir(out).filePath(exports::csvFileName(table))).size());

@@ -372,7 +372,7 @@ void TForm_Glavn::ПодключитсяClick()
                 throw;
             }
         }
-        // The open window's pages are built now, before their queries load, not when the window first shows.
+        // Built already unless the press came within a moment of the window first showing.
         buildPages();
         // The flags of the grids follow the reference tables of the file just opened.
         for (LabTablePage* page : std::initializer_list<LabTablePage*>{БАК, ОАК, ОАМ})

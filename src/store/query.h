@@ -172,6 +172,8 @@ private:
     void reloadRowFromTable(int row, qint64 rowid);
     int orderedPosition(int row);
     void moveRow(int from, int to);
+    // Takes a row out of the loaded rows (not the table) and keeps a current row where there is one.
+    void dropLoadedRow(int row);
     Statement& cachedStatement(const QString& sql);
 
     Connection& m_connection;

@@ -202,6 +202,16 @@ void Query::reloadRowFromTable(int row, qint64 rowid)
     }
 }
 
+void Query::dropLoadedRow(int row)
+{
+    emit rowRemoveBegin(row);
+    m_rowids.erase(m_rowids.begin() + row);
+    for (ColumnData& c : m_columns)
+        c.erase(static_cast<std::size_t>(row));
+    m_current = m_rowids.empty() ? -1 : std::min(row, static_cast<int>(m_rowids.size()) - 1);
+    emit rowRemoveEnd();
+}
+
 void Query::cancel()
 {
     requireOpen();
@@ -210,12 +220,7 @@ void Query::cancel()
         m_buffer.clear();
         m_modified.clear();
         m_state = State::Browse;
-        emit rowRemoveBegin(row);
-        m_rowids.erase(m_rowids.begin() + row);
-        for (ColumnData& c : m_columns)
-            c.erase(static_cast<std::size_t>(row));
-        m_current = m_rowids.empty() ? -1 : std::min(row, static_cast<int>(m_rowids.size()) - 1);
-        emit rowRemoveEnd();
+        dropLoadedRow(row);
         emit stateChanged();
         emit currentRowChanged(m_current);
     } else if (m_state == State::Edit) {
@@ -244,12 +249,7 @@ void Query::remove()
     Statement st(m_connection, QStringLiteral("DELETE FROM %1 WHERE _rowid_=?").arg(quoteIdentifier(m_table)));
     st.bind(1, static_cast<qlonglong>(m_rowids[static_cast<std::size_t>(row)]));
     st.step();
-    emit rowRemoveBegin(row);
-    m_rowids.erase(m_rowids.begin() + row);
-    for (ColumnData& c : m_columns)
-        c.erase(static_cast<std::size_t>(row));
-    m_current = m_rowids.empty() ? -1 : std::min(row, static_cast<int>(m_rowids.size()) - 1);
-    emit rowRemoveEnd();
+    dropLoadedRow(row);
     emit currentRowChanged(m_current);
 }
 

@@ -1,45 +1,20 @@
 // The journal rules on the store alone, without a window.
 #include "journals/journals.h"
-#include "store/connection.h"
-#include "store/dayserial.h"
-#include "store/query.h"
-#include "store/standardschema.h"
-
-#include <QLocale>
-#include <QTemporaryDir>
-
-#include <gtest/gtest.h>
+#include "rulesfixture.h"
 
 namespace {
 namespace journals = velentor::journals;
 namespace store = velentor::store;
 
-class JournalRules : public ::testing::Test
+class JournalRules : public velentor::testing::RulesFixture
 {
 protected:
-    void SetUp() override
-    {
-        QLocale::setDefault(QLocale(QLocale::Russian, QLocale::Russia));
-        ASSERT_TRUE(m_dir.isValid());
-        db.open(m_dir.filePath(QStringLiteral("rules.db")), QStringLiteral("k"),
-                store::Connection::OpenMode::CreateIfMissing);
-        store::standardschema::createAll(db);
-    }
     static QString serial(const QDateTime& t) { return QString::number(store::dayserial::fromDateTime(t), 'g', 17); }
-    static qreal x(int y, int m, int d)
-    {
-        return static_cast<qreal>(QDateTime(QDate(y, m, d), QTime(0, 0)).toMSecsSinceEpoch());
-    }
     void open(store::Query& q, const QString& sql)
     {
         q.addSql(sql);
         q.open();
     }
-
-    store::Connection db;
-
-private:
-    QTemporaryDir m_dir;
 };
 
 TEST_F(JournalRules, RemindersReportAnnouncementsAndLinesRowByRowInTheQuerysOrder)

@@ -13,6 +13,8 @@
 #include <QDir>
 #include <QFileInfo>
 
+#include <functional>
+
 namespace velentor::tools {
 
 namespace {
@@ -33,6 +35,26 @@ int usageError(const QString& message, const QString& usage)
 {
     printErr(message + QStringLiteral("\n\n") + usage);
     return kExitUsage;
+}
+
+// Opens an existing database with its password and runs work on it; a failure is said on stderr.
+int onDatabase(const QString& file, const std::function<void(store::Connection&)>& work)
+{
+    const auto password = passwordOfExisting(file);
+    if (!password)
+        return kExitFailure;
+    try {
+        store::Connection connection;
+        connection.open(file, *password);
+        work(connection);
+    } catch (const exports::ExportError& e) {
+        printErr(e.message());
+        return kExitFailure;
+    } catch (const store::StoreError& e) {
+        printErr(QStringLiteral("Не удалось прочитать базу данных «%1»: %2").arg(file, e.message()));
+        return kExitFailure;
+    }
+    return kExitOk;
 }
 
 } // namespace
@@ -88,12 +110,7 @@ int commandReport(const QStringList& args, const QString& usage)
         if (!target->isValid())
             return usageError(QStringLiteral("«%1» — не дата (дд.мм.гггг или гггг-мм-дд).").arg(*text), usage);
     }
-    const auto password = passwordOfExisting(file);
-    if (!password)
-        return kExitFailure;
-    try {
-        store::Connection connection;
-        connection.open(file, *password);
+    const int status = onDatabase(file, [&](store::Connection& connection) {
         if (!request.to.isValid())
             request.to = QDate::currentDate();
         // From the person's earliest record; with none (or none before the to-date) the period is the to-day.
@@ -102,15 +119,10 @@ int commandReport(const QStringList& args, const QString& usage)
             request.from = earliest.isValid() && earliest <= request.to ? earliest : request.to;
         }
         exports::writeReport(connection, request, out);
-    } catch (const exports::ExportError& e) {
-        printErr(e.message());
-        return kExitFailure;
-    } catch (const store::StoreError& e) {
-        printErr(QStringLiteral("Не удалось прочитать базу данных «%1»: %2").arg(file, e.message()));
-        return kExitFailure;
-    }
-    printOut(QStringLiteral("Отчёт записан: %1").arg(out));
-    return kExitOk;
+    });
+    if (status == kExitOk)
+        printOut(QStringLiteral("Отчёт записан: %1").arg(out));
+    return status;
 }
 
 int commandExport(const QString& file, const QString& folder)
@@ -119,23 +131,10 @@ int commandExport(const QString& file, const QString& folder)
         printErr(QStringLiteral("Папки «%1» нет.").arg(folder));
         return kExitFailure;
     }
-    const auto password = passwordOfExisting(file);
-    if (!password)
-        return kExitFailure;
-    try {
-        store::Connection connection;
-        connection.open(file, *password);
-        const QStringList written = exports::exportAllTables(connection, folder);
-        for (const QString& path : written)
+    return onDatabase(file, [&](store::Connection& connection) {
+        for (const QString& path : exports::exportAllTables(connection, folder))
             printOut(QStringLiteral("Записано: %1").arg(QDir::toNativeSeparators(path)));
-    } catch (const exports::ExportError& e) {
-        printErr(e.message());
-        return kExitFailure;
-    } catch (const store::StoreError& e) {
-        printErr(QStringLiteral("Не удалось прочитать базу данных «%1»: %2").arg(file, e.message()));
-        return kExitFailure;
-    }
-    return kExitOk;
+    });
 }
 
 } // namespace velentor::tools
