@@ -17,6 +17,7 @@
 #include "store/storeerror.h"
 #include "waittext.h"
 
+#include <QCloseEvent>
 #include <QComboBox>
 #include <QDesktopServices>
 #include <QDir>
@@ -272,6 +273,59 @@ QLabel& TForm_Glavn::waitText()
     return *Подождите;
 }
 
+void TForm_Glavn::closeEvent(QCloseEvent* event)
+{
+    // Grids without a post-on-edit handler hold a corrected cell until the navigator's Post: closing must not drop it.
+    if (!saveEditsInProgress(QStringLiteral("Закрыть программу без этого изменения?"))) {
+        event->ignore();
+        return;
+    }
+    QMainWindow::closeEvent(event);
+}
+
+bool TForm_Glavn::saveEditsInProgress(const QString& goOnQuestion)
+{
+    const auto grids = findChildren<DataGrid*>();
+    for (DataGrid* grid : grids)
+        grid->commitOpenEditor();
+    const auto queries = findChildren<store::Query*>(QString(), Qt::FindDirectChildrenOnly);
+    for (store::Query* q : queries) {
+        if (!q->isOpen() || (q->state() != store::Query::State::Edit && q->state() != store::Query::State::Insert))
+            continue;
+        try {
+            if (q->state() == store::Query::State::Insert && !q->isModified())
+                q->cancel();
+            else
+                q->post();
+            continue;
+        } catch (const store::StoreError& e) {
+            DataGrid* grid = nullptr;
+            for (DataGrid* g : grids)
+                if (&g->query() == q)
+                    grid = g;
+            const QString table = grid && !grid->accessibleName().isEmpty() ? grid->accessibleName() : q->tableName();
+            if (m_dialogs.confirm(
+                    QStringLiteral("Изменение не сохранено: «%1».\r%2\r%3").arg(table, e.message(), goOnQuestion))) {
+                q->cancel();
+                continue;
+            }
+            // The user stays to mend or cancel the row: show it.
+            if (grid) {
+                for (QWidget* w = grid; w; w = w->parentWidget())
+                    for (QWidget* up = w->parentWidget(); up; up = up->parentWidget())
+                        if (auto* tabs = qobject_cast<QTabWidget*>(up)) {
+                            if (tabs->indexOf(w) >= 0)
+                                tabs->setCurrentWidget(w);
+                            break;
+                        }
+                grid->setFocus();
+            }
+            return false;
+        }
+    }
+    return true;
+}
+
 void TForm_Glavn::resizeEvent(QResizeEvent* event)
 {
     QMainWindow::resizeEvent(event);
@@ -331,6 +385,9 @@ void TForm_Glavn::fillIndicatorPicker(store::Query* query, QComboBox* picker)
 
 void TForm_Glavn::ПодключитсяClick()
 {
+    // Connecting anew reloads every query: what was typed and not yet saved is saved first.
+    if (!saveEditsInProgress(QStringLiteral("Подключиться заново без этого изменения?")))
+        abortSilently();
     const QString folder = QDir::toNativeSeparators(dataFolder);
     const QString sep = QDir::separator();
     const QString path = dataFolder + QLatin1Char('/') + store::schema::kDatabaseFileName;
