@@ -110,7 +110,7 @@ void TForm_Glavn::СменитьПарольClick()
     }
     m_password.useForSession(chosen->password);
     if (chosen->remember || m_password.hasRemembered())
-        m_password.remember(chosen->password);
+        rememberOrSay(m_password, m_dialogs, chosen->password);
     m_dialogs.information(QStringLiteral("Пароль базы изменён.\rСтарый пароль к файлу %1 больше не подходит.")
                               .arg(QDir::toNativeSeparators(path)));
 }

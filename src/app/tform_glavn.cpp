@@ -417,7 +417,7 @@ void TForm_Glavn::ПодключитсяClick()
             wait.emplace(waitText());
             Connection.open(path, *password);
             if (answer->remember)
-                m_password.remember(*password);
+                rememberOrSay(m_password, m_dialogs, *password);
         } else {
             wait.emplace(waitText());
             try {
