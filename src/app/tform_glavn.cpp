@@ -93,6 +93,28 @@ void TForm_Glavn::createQueries()
     QueryНО = make(QStringLiteral("QueryНО"));
     QueryПовторения = make(QStringLiteral("QueryПовторения"));
     QueryВыбРефЗнач = make(QStringLiteral("QueryВыбРефЗнач"));
+    watchNewPersons();
+}
+
+void TForm_Glavn::watchNewPersons()
+{
+    // A family enters a new person's first analysis and wants to chart it now, not after connecting again.
+    const auto watch = [this](store::Query* query, auto page) {
+        connect(query, &store::Query::rowPosted, this, [this, query, page](int row, bool inserted) {
+            if (!pagesBuilt())
+                return;
+            try {
+                const auto* kindPage = this->*page;
+                listNewPerson(*query, kindPage->kind().table, kindPage->personPicker(), row, inserted);
+            } catch (const store::StoreError&) {
+                // The row is saved whatever the list does; connecting again lists the name.
+            }
+        });
+    };
+    watch(Query_БАК, &TForm_Glavn::БАК);
+    watch(Query_ОАК, &TForm_Glavn::ОАК);
+    watch(Query_ОАМ, &TForm_Glavn::ОАМ);
+    watch(QueryДен, &TForm_Glavn::Денситометрия);
 }
 
 void TForm_Glavn::buildClosedWindow()
@@ -373,6 +395,34 @@ void TForm_Glavn::fillPersonPicker(const QString& table, QComboBox* picker)
         picker->addItem(QueryПовторения->fieldByName(QStringLiteral("Имя")).asString());
     }
     picker->setCurrentIndex(-1);
+}
+
+void TForm_Glavn::listNewPerson(store::Query& query, const QString& table, QComboBox* picker, int row, bool inserted)
+{
+    const int nameField = query.fieldIndex(QStringLiteral("Имя"));
+    if (nameField < 0 && !inserted)
+        return; // a view without the name changes no name; a row added there has none
+    const QString name = nameField >= 0 ? query.cellText(row, nameField) : QString();
+    constexpr Qt::MatchFlags exact = Qt::MatchExactly | Qt::MatchCaseSensitive;
+    if (picker->findText(name, exact) >= 0)
+        return;
+    // The names in the order connecting lists them; each one not listed yet goes right after its listed forerunner.
+    store::Query names(Connection, QStringLiteral("QueryНовыеИмена"));
+    names.addSql(QStringLiteral("SELECT DISTINCT Имя FROM ") + store::quoteIdentifier(table));
+    names.open();
+    int at = 0;
+    for (int r = 0; r < names.recordCount(); ++r) {
+        const QString listedName = names.cellText(r, 0);
+        if (const int listed = picker->findText(listedName, exact); listed >= 0) {
+            at = listed + 1;
+            continue;
+        }
+        picker->insertItem(at, listedName);
+        // The page knows the last pick by its place in the list: it moves down with it.
+        if (const int last = picker->property("lastPicked").toInt(); last > at)
+            picker->setProperty("lastPicked", last + 1);
+        ++at;
+    }
 }
 
 void TForm_Glavn::fillIndicatorPicker(store::Query* query, QComboBox* picker)

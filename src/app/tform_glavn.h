@@ -196,6 +196,9 @@ private:
     void reveal();
     void loadTable(store::Query* query, const QString& sql, QLabel* countLabel);
     void fillPersonPicker(const QString& table, QComboBox* picker);
+    // After a posted row of table: a name its picker does not list yet is added where connecting would list it.
+    void listNewPerson(store::Query& query, const QString& table, QComboBox* picker, int row, bool inserted);
+    void watchNewPersons();
     void fillIndicatorPicker(store::Query* query, QComboBox* picker);
     void layoutGrid(DataGrid* grid, const QString& table);
     void placeOverlays();

@@ -292,4 +292,59 @@ TEST_F(Grids, AnUntouchedInsertedRowIsDroppedWhenAnotherRowIsClicked)
     EXPECT_EQ(rowsIn(*reopen(), QStringLiteral("Таб_Напоминания")), 3);
 }
 
+QStringList items(QComboBox* picker)
+{
+    QStringList out;
+    for (int i = 0; i < picker->count(); ++i)
+        out << picker->itemText(i);
+    return out;
+}
+
+void pick(QComboBox* picker, int index)
+{
+    picker->setCurrentIndex(index);
+    emit picker->activated(index);
+}
+
+TEST_F(Grids, ANameAPostedRowBringsIsInItsKindsPersonPickerAtOnceInTheListsOrder)
+{
+    createDatabase();
+    const QString ind = firstIndicator(QStringLiteral("Таб_БАК"));
+    addAnalysisRow(QStringLiteral("Таб_БАК"), QStringLiteral("Анна"), serial(2024, 1, 1), QStringLiteral("ж"), ind,
+                   1.5);
+    addAnalysisRow(QStringLiteral("Таб_БАК"), QStringLiteral("Борис"), serial(2024, 2, 1), QStringLiteral("м"), ind,
+                   2.5);
+    auto& w = connectWindow();
+    ASSERT_EQ(items(w.ComboBoxИмя_БАК), (QStringList{QStringLiteral("Анна"), QStringLiteral("Борис")}));
+    bringIntoView(w.DBGТаблицаБАК);
+    pick(w.ComboBoxИмя_БАК, 1); // Борис
+    w.СброситьФильтрБАК->click();
+    const int name = w.Query_БАК->fieldIndex(QStringLiteral("Имя"));
+
+    // Анна's row renamed: the new name goes where connecting would list it, before Борис, who stays picked.
+    editCell(w.DBGТаблицаБАК, 0, name, QStringLiteral("Vera"), Qt::Key_Return);
+    EXPECT_EQ(items(w.ComboBoxИмя_БАК),
+              (QStringList{QStringLiteral("Vera"), QStringLiteral("Анна"), QStringLiteral("Борис")}));
+    EXPECT_EQ(w.ComboBoxИмя_БАК->currentText(), QStringLiteral("Борис"));
+    // Picking what now stands where Борис stood is a new pick, and runs.
+    pick(w.ComboBoxИмя_БАК, 1);
+    EXPECT_EQ(w.ВсегоЗапБАК->text(), QStringLiteral("Всего записей: 0"));
+    pick(w.ComboBoxИмя_БАК, 0);
+    EXPECT_EQ(w.ВсегоЗапБАК->text(), QStringLiteral("Всего записей: 1"));
+
+    // A new row for a new person: at the end, charted at once; the other kinds' pickers do not list it.
+    w.СброситьФильтрБАК->click();
+    w.NavigatorБАК->button(velentor::app::NavigatorBar::Insert)->click();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete); // the last edit's editor
+    editCell(w.DBGТаблицаБАК, w.Query_БАК->currentRow(), name, QStringLiteral("Zoya"), Qt::Key_Return);
+    EXPECT_EQ(items(w.ComboBoxИмя_БАК), (QStringList{QStringLiteral("Vera"), QStringLiteral("Анна"),
+                                                     QStringLiteral("Борис"), QStringLiteral("Zoya")}));
+    EXPECT_TRUE(items(w.ComboBoxИмя_ОАК).isEmpty());
+    EXPECT_TRUE(items(w.ComboBoxИмя_Ден).isEmpty());
+    w.ВыбДатВТаблБАК->click(); // her row gets the to-date, so the filter finds it
+    pick(w.ComboBoxИмя_БАК, 3);
+    EXPECT_EQ(w.ВсегоЗапБАК->text(), QStringLiteral("Всего записей: 1"));
+    EXPECT_TRUE(dialogs.texts(QStringLiteral("error")).isEmpty());
+}
+
 } // namespace
