@@ -18,8 +18,8 @@ namespace velentor::app {
 
 namespace {
 
-// The window's open queries (their edits in progress saved before), closed so the file can be replaced and opened again
-// afterwards with the SQL, bound values and current row they had.
+// The window's open queries (their edits in progress saved before), closed so the file can be replaced and opened
+// again afterwards with the SQL, bound values and current row they had.
 class QueriesAround
 {
 public:
@@ -85,12 +85,12 @@ void TForm_Glavn::СменитьПарольClick()
     if (!chosen)
         return;
 
-    // The file is replaced by its re-keyed copy, so nothing may hold it open meanwhile; whatever happens, the window
-    // is connected again afterwards, with the new password or, when the change failed, the old one.
     // An edit in progress is saved first, as leaving its row would; a refusal the user does not pass over stops
     // before anything changes.
     if (!saveEditsInProgress(QStringLiteral("Сменить пароль без этого изменения?")))
         return;
+    // The file is replaced by its re-keyed copy, so nothing may hold it open meanwhile; whatever happens, the window
+    // is connected again afterwards, with the new password or, when the change failed, the old one.
     QueriesAround queries(*this, Connection);
     Connection.close();
     QString failure, failureDetail;
