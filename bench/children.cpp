@@ -95,7 +95,7 @@ class FixedPassword : public app::PasswordSetting
 public:
     std::optional<QString> read() override { return kPassword; }
     bool canRemember() const override { return false; }
-    void remember(const QString&) override {}
+    std::optional<app::NotRemembered> remember(const QString&) override { return std::nullopt; }
     void forget() override {}
 };
 

@@ -113,11 +113,12 @@ void itemFilter(const Settings& s, const QString& folder)
     const QDate from(1980, 1, 1), to(2030, 1, 1);
     const int a = store::dayserial::wholeDay(store::dayserial::fromDate(from));
     const int b = store::dayserial::wholeDay(store::dayserial::fromDate(to));
-    const QString query = QStringLiteral("SELECT Дата, Пол, %1 FROM Таб_БАК WHERE Имя LIKE '%2%' AND Дата BETWEEN %3 "
-                                         "AND %4 ORDER BY Дата;\n")
-                              .arg(store::quoteIdentifier(indicator), person)
-                              .arg(a)
-                              .arg(b);
+    const QString query =
+        QStringLiteral("SELECT Дата, Пол, %1 FROM Таб_БАК WHERE IFNULL(Имя, '') = '%2' AND Дата BETWEEN %3 "
+                       "AND %4 ORDER BY Дата;\n")
+            .arg(store::quoteIdentifier(indicator), person)
+            .arg(a)
+            .arg(b);
     const int repeat = 3;
     const QString body = query.repeated(repeat);
     // Ours and the shell take turns, each round the median of its repeats, so that both see the same machine: a

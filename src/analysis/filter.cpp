@@ -27,18 +27,6 @@ std::optional<DayRange> dayRange(const QDate& from, const QDate& to)
     return days;
 }
 
-QString prefixPattern(const QString& name)
-{
-    QString escaped;
-    escaped.reserve(name.size() + 1);
-    for (const QChar c : name) {
-        if (c == QLatin1Char('\\') || c == QLatin1Char('%') || c == QLatin1Char('_'))
-            escaped += QLatin1Char('\\');
-        escaped += c;
-    }
-    return escaped + QLatin1Char('%');
-}
-
 QString admittedColumn(store::Connection& connection, const QString& table, const QString& column)
 {
     for (const store::ColumnInfo& c : connection.columns(table))
@@ -64,7 +52,7 @@ QString densitometryIndicatorColumns(const QString& admitted)
 
 QString filterSql(const QString& columns, const QString& table)
 {
-    return QStringLiteral("SELECT %1 FROM %2 WHERE Имя LIKE :name ESCAPE '\\' AND Дата BETWEEN :from AND :to "
+    return QStringLiteral("SELECT %1 FROM %2 WHERE IFNULL(Имя, '') = :name AND Дата BETWEEN :from AND :to "
                           "ORDER BY Дата")
         .arg(columns, store::quoteIdentifier(table));
 }
@@ -75,7 +63,7 @@ void openFiltered(store::Query& query, const QString& columns, const QString& ta
     query.close();
     query.clearSql();
     query.addSql(filterSql(columns, table));
-    query.bindValue(QStringLiteral("name"), prefixPattern(person));
+    query.bindValue(QStringLiteral("name"), person);
     query.bindValue(QStringLiteral("from"), static_cast<double>(days.from));
     query.bindValue(QStringLiteral("to"), static_cast<double>(days.to));
     query.open();

@@ -29,8 +29,6 @@ QString pickPersonText();   // refresh pressed before any person was picked
 // The days of the two dates, or nothing when the to-date lies before the from-date.
 std::optional<DayRange> dayRange(const QDate& from, const QDate& to);
 
-// The LIKE pattern matching the picked name as a prefix; its own '%', '_' and '\' are taken literally.
-QString prefixPattern(const QString& name);
 // A picked indicator enters SQL only as one of the table's real column names, quoted; any other name fails with
 // the store's error.
 QString admittedColumn(store::Connection& connection, const QString& table, const QString& column);
@@ -39,9 +37,11 @@ QString admittedColumn(store::Connection& connection, const QString& table, cons
 QString personViewColumns();
 QString labIndicatorColumns(const QString& admitted);          // Дата, Пол and the indicator
 QString densitometryIndicatorColumns(const QString& admitted); // Дата and the indicator
-// The filter's statement; it binds :name, :from and :to.
+// The filter's statement; it binds :name, :from and :to. The picked name selects exactly that person (letter case
+// included, as the picker lists the names): a name that begins another's never draws in the other's rows, and the
+// empty entry of the picker selects the rows without a name.
 QString filterSql(const QString& columns, const QString& table);
-// Reopens query with the rows of table whose Имя starts with person, within the days, in date order.
+// Reopens query with the rows of table whose Имя is person, within the days, in date order.
 void openFiltered(store::Query& query, const QString& columns, const QString& table, const QString& person,
                   const DayRange& days);
 // Reopens query with sql (the whole table).

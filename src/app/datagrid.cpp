@@ -7,6 +7,7 @@
 #include <QHeaderView>
 #include <QItemEditorFactory>
 #include <QLineEdit>
+#include <QStyledItemDelegate>
 
 #include <climits>
 
@@ -43,6 +44,22 @@ void useLongTextEditors()
     Q_UNUSED(installed);
 }
 
+// Qt's own cell editors, told to the grid so that an edit still open can be saved before the window goes.
+class EditorTellingDelegate : public QStyledItemDelegate
+{
+public:
+    explicit EditorTellingDelegate(DataGrid* grid) : QStyledItemDelegate(grid), m_grid(grid) {}
+    QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem& option, const QModelIndex& index) const override
+    {
+        QWidget* editor = QStyledItemDelegate::createEditor(parent, option, index);
+        m_grid->editorOpened(editor);
+        return editor;
+    }
+
+private:
+    DataGrid* m_grid;
+};
+
 } // namespace
 
 DataGrid::DataGrid(store::Query& query, DialogService& dialogs, const QString& name, QWidget* parent)
@@ -51,6 +68,7 @@ DataGrid::DataGrid(store::Query& query, DialogService& dialogs, const QString& n
     useLongTextEditors();
     setObjectName(name);
     setModel(m_model);
+    setItemDelegate(new EditorTellingDelegate(this));
     QFont f = font();
     f.setPixelSize(16);
     setFont(f);
@@ -124,6 +142,15 @@ void DataGrid::setColumnReadOnlyChecked(int column)
 {
     checkColumn(column);
     m_model->setReadOnlyColumn(column, true);
+}
+
+void DataGrid::commitOpenEditor()
+{
+    if (state() != QAbstractItemView::EditingState || !m_editor)
+        return;
+    QWidget* editor = m_editor;
+    commitData(editor);
+    closeEditor(editor, QAbstractItemDelegate::NoHint);
 }
 
 void DataGrid::widenAllColumns()

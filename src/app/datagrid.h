@@ -2,6 +2,7 @@
 
 #include "querymodel.h"
 
+#include <QPointer>
 #include <QTableView>
 
 namespace velentor::app {
@@ -23,6 +24,10 @@ public:
     void setColumnReadOnlyChecked(int column);
     // Adds 20 to the width of every column, hidden ones included.
     void widenAllColumns();
+    // A cell editor still open hands its text to the query, as pressing Enter would; nothing when none is open.
+    void commitOpenEditor();
+    // Called by the grid's delegate with every cell editor it makes.
+    void editorOpened(QWidget* editor) { m_editor = editor; }
 
 signals:
     void editingDone(int row, int column);
@@ -33,6 +38,7 @@ private:
     QueryTableModel* m_model;
     DialogService& m_dialogs;
     bool m_syncing = false;
+    QPointer<QWidget> m_editor;
 };
 
 } // namespace velentor::app

@@ -90,7 +90,7 @@ bool restoreFromCopy(const QString& folder, const QString& copy, const QString& 
         return false;
     }
     if (remember)
-        setting.remember(*password);
+        rememberOrSay(setting, dialogs, *password);
     setting.useForSession(*password);
     return true;
 }
@@ -113,7 +113,7 @@ bool createNew(const QString& folder, const QString& target, DialogService& dial
         return false;
     }
     if (chosen->remember)
-        setting.remember(chosen->password);
+        rememberOrSay(setting, dialogs, chosen->password);
     setting.useForSession(chosen->password);
     return true;
 }

@@ -18,21 +18,14 @@ namespace velentor::app {
 
 namespace {
 
-// The window's open queries, closed so the file can be replaced and opened again afterwards with the SQL, bound
-// values and current row they had.
+// The window's open queries (their edits in progress saved before), closed so the file can be replaced and opened
+// again afterwards with the SQL, bound values and current row they had.
 class QueriesAround
 {
 public:
     QueriesAround(QObject& owner, store::Connection& connection)
     {
         const auto all = owner.findChildren<store::Query*>();
-        for (store::Query* q : all) {
-            if (&q->connection() != &connection || !q->isOpen())
-                continue;
-            // An edit in progress is saved first, as leaving its row would; a refusal stops before anything changes.
-            if (q->state() == store::Query::State::Edit || q->state() == store::Query::State::Insert)
-                q->post();
-        }
         for (store::Query* q : all) {
             if (&q->connection() == &connection && q->isOpen()) {
                 m_open.push_back({q, q->recNo()});
@@ -92,6 +85,10 @@ void TForm_Glavn::СменитьПарольClick()
     if (!chosen)
         return;
 
+    // An edit in progress is saved first, as leaving its row would; a refusal the user does not pass over stops
+    // before anything changes.
+    if (!saveEditsInProgress(QStringLiteral("Сменить пароль без этого изменения?")))
+        return;
     // The file is replaced by its re-keyed copy, so nothing may hold it open meanwhile; whatever happens, the window
     // is connected again afterwards, with the new password or, when the change failed, the old one.
     QueriesAround queries(*this, Connection);
@@ -113,7 +110,7 @@ void TForm_Glavn::СменитьПарольClick()
     }
     m_password.useForSession(chosen->password);
     if (chosen->remember || m_password.hasRemembered())
-        m_password.remember(chosen->password);
+        rememberOrSay(m_password, m_dialogs, chosen->password);
     m_dialogs.information(QStringLiteral("Пароль базы изменён.\rСтарый пароль к файлу %1 больше не подходит.")
                               .arg(QDir::toNativeSeparators(path)));
 }

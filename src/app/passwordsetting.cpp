@@ -1,5 +1,7 @@
 #include "passwordsetting.h"
 
+#include "dialogservice.h"
+
 #include <QEventLoop>
 #include <QtGlobal>
 
@@ -16,7 +18,8 @@ const QString kKey = QStringLiteral("DatabasePassword");
 bool keyringWanted()
 {
     // Tests and headless runs keep the keyring out of the way.
-    return qEnvironmentVariableIsEmpty("VELENTOR_NO_KEYRING") && !qEnvironmentVariableIsEmpty("DBUS_SESSION_BUS_ADDRESS");
+    return qEnvironmentVariableIsEmpty("VELENTOR_NO_KEYRING") &&
+           !qEnvironmentVariableIsEmpty("DBUS_SESSION_BUS_ADDRESS");
 }
 
 #ifdef VELENTOR_HAVE_KEYCHAIN
@@ -62,14 +65,27 @@ bool PasswordSetting::canRemember() const
 #endif
 }
 
-void PasswordSetting::remember([[maybe_unused]] const QString& password)
+std::optional<NotRemembered> PasswordSetting::remember([[maybe_unused]] const QString& password)
 {
+    const QString noKeyring = QStringLiteral("в системе не запущена связка ключей (хранилище паролей)");
 #ifdef VELENTOR_HAVE_KEYCHAIN
     if (!keyringWanted())
-        return;
+        return NotRemembered{noKeyring, QStringLiteral("нет сеанса D-Bus или связка ключей отключена")};
     QKeychain::WritePasswordJob job(kService);
     job.setTextData(password);
     runJob(job);
+    switch (job.error()) {
+    case QKeychain::NoError:
+        return std::nullopt;
+    case QKeychain::AccessDeniedByUser:
+    case QKeychain::AccessDenied:
+        return NotRemembered{QStringLiteral("связка ключей (хранилище паролей) не дала доступа"), job.errorString()};
+    default:
+        // Without a secrets service on the session bus the keyring's answer is "no backend" or a D-Bus error.
+        return NotRemembered{noKeyring, job.errorString()};
+    }
+#else
+    return NotRemembered{noKeyring, QStringLiteral("программа собрана без связки ключей")};
 #endif
 }
 
@@ -94,6 +110,14 @@ void PasswordSetting::forget()
     QKeychain::DeletePasswordJob job(kService);
     runJob(job);
 #endif
+}
+
+void rememberOrSay(PasswordSetting& setting, DialogService& dialogs, const QString& password)
+{
+    if (const std::optional<NotRemembered> failure = setting.remember(password))
+        dialogs.warning(QStringLiteral("Пароль не запомнен: %1.\rПри следующем запуске программа снова спросит пароль.")
+                            .arg(failure->reason),
+                        failure->detail);
 }
 
 } // namespace velentor::app

@@ -6,6 +6,16 @@
 
 namespace velentor::app {
 
+class DialogService;
+
+// Why the keyring did not take a password: reason is said to the user, detail (the keyring's own words) goes in the
+// box's details.
+struct NotRemembered
+{
+    QString reason;
+    QString detail;
+};
+
 // The DatabasePassword setting: the password this session was given by the window (a database it created, restored
 // or re-keyed), otherwise the environment variable VELENTOR_DB_PASSWORD, otherwise the system keyring where one runs.
 // Never written in the clear, logged or shown.
@@ -15,7 +25,8 @@ public:
     virtual ~PasswordSetting() = default;
     virtual std::optional<QString> read();
     virtual bool canRemember() const;
-    virtual void remember(const QString& password);
+    // Stores the password in the keyring; nothing when it is stored there, otherwise why not.
+    virtual std::optional<NotRemembered> remember(const QString& password);
     virtual void forget();
     // True when the keyring holds an entry (which a new password must then replace).
     virtual bool hasRemembered();
@@ -28,5 +39,9 @@ protected:
     bool m_fromKeyring = false;
     std::optional<QString> m_session;
 };
+
+// Remembers the password the user asked to remember; when the keyring does not take it, says so at once, with the
+// reason, so the next start asking again comes as no surprise.
+void rememberOrSay(PasswordSetting& setting, DialogService& dialogs, const QString& password);
 
 } // namespace velentor::app

@@ -80,8 +80,12 @@ bool QueryTableModel::setData(const QModelIndex& index, const QVariant& value, i
         return false;
     const QString text = value.toString();
     try {
-        if (m_query.cellText(index.row(), index.column()) == text && m_query.state() == store::Query::State::Browse)
-            return true; // nothing changed: no edit, no post
+        // Nothing changed: no edit, no post; a new row left as it came stays untouched, so leaving it drops it.
+        const store::Query::State state = m_query.state();
+        if (m_query.cellText(index.row(), index.column()) == text &&
+            (state == store::Query::State::Browse ||
+             (state == store::Query::State::Insert && m_query.currentRow() == index.row() && !m_query.isModified())))
+            return true;
         if (m_query.currentRow() != index.row())
             m_query.setRecNo(index.row() + 1);
         m_query.field(index.column()).setAsString(text);

@@ -17,6 +17,7 @@
 #include "store/storeerror.h"
 #include "waittext.h"
 
+#include <QCloseEvent>
 #include <QComboBox>
 #include <QDesktopServices>
 #include <QDir>
@@ -92,6 +93,28 @@ void TForm_Glavn::createQueries()
     QueryНО = make(QStringLiteral("QueryНО"));
     QueryПовторения = make(QStringLiteral("QueryПовторения"));
     QueryВыбРефЗнач = make(QStringLiteral("QueryВыбРефЗнач"));
+    watchNewPersons();
+}
+
+void TForm_Glavn::watchNewPersons()
+{
+    // A family enters a new person's first analysis and wants to chart it now, not after connecting again.
+    const auto watch = [this](store::Query* query, auto page) {
+        connect(query, &store::Query::rowPosted, this, [this, query, page](int row, bool inserted) {
+            if (!pagesBuilt())
+                return;
+            try {
+                const auto* kindPage = this->*page;
+                listNewPerson(*query, kindPage->kind().table, kindPage->personPicker(), row, inserted);
+            } catch (const store::StoreError&) {
+                // The row is saved whatever the list does; connecting again lists the name.
+            }
+        });
+    };
+    watch(Query_БАК, &TForm_Glavn::БАК);
+    watch(Query_ОАК, &TForm_Glavn::ОАК);
+    watch(Query_ОАМ, &TForm_Glavn::ОАМ);
+    watch(QueryДен, &TForm_Glavn::Денситометрия);
 }
 
 void TForm_Glavn::buildClosedWindow()
@@ -272,6 +295,59 @@ QLabel& TForm_Glavn::waitText()
     return *Подождите;
 }
 
+void TForm_Glavn::closeEvent(QCloseEvent* event)
+{
+    // Grids without a post-on-edit handler hold a corrected cell until the navigator's Post: closing must not drop it.
+    if (!saveEditsInProgress(QStringLiteral("Закрыть программу без этого изменения?"))) {
+        event->ignore();
+        return;
+    }
+    QMainWindow::closeEvent(event);
+}
+
+bool TForm_Glavn::saveEditsInProgress(const QString& goOnQuestion)
+{
+    const auto grids = findChildren<DataGrid*>();
+    for (DataGrid* grid : grids)
+        grid->commitOpenEditor();
+    const auto queries = findChildren<store::Query*>(QString(), Qt::FindDirectChildrenOnly);
+    for (store::Query* q : queries) {
+        if (!q->isOpen() || (q->state() != store::Query::State::Edit && q->state() != store::Query::State::Insert))
+            continue;
+        try {
+            if (q->state() == store::Query::State::Insert && !q->isModified())
+                q->cancel();
+            else
+                q->post();
+            continue;
+        } catch (const store::StoreError& e) {
+            DataGrid* grid = nullptr;
+            for (DataGrid* g : grids)
+                if (&g->query() == q)
+                    grid = g;
+            const QString table = grid && !grid->accessibleName().isEmpty() ? grid->accessibleName() : q->tableName();
+            if (m_dialogs.confirm(
+                    QStringLiteral("Изменение не сохранено: «%1».\r%2\r%3").arg(table, e.message(), goOnQuestion))) {
+                q->cancel();
+                continue;
+            }
+            // The user stays to mend or cancel the row: show it.
+            if (grid) {
+                for (QWidget* w = grid; w; w = w->parentWidget())
+                    for (QWidget* up = w->parentWidget(); up; up = up->parentWidget())
+                        if (auto* tabs = qobject_cast<QTabWidget*>(up)) {
+                            if (tabs->indexOf(w) >= 0)
+                                tabs->setCurrentWidget(w);
+                            break;
+                        }
+                grid->setFocus();
+            }
+            return false;
+        }
+    }
+    return true;
+}
+
 void TForm_Glavn::resizeEvent(QResizeEvent* event)
 {
     QMainWindow::resizeEvent(event);
@@ -321,6 +397,34 @@ void TForm_Glavn::fillPersonPicker(const QString& table, QComboBox* picker)
     picker->setCurrentIndex(-1);
 }
 
+void TForm_Glavn::listNewPerson(store::Query& query, const QString& table, QComboBox* picker, int row, bool inserted)
+{
+    const int nameField = query.fieldIndex(QStringLiteral("Имя"));
+    if (nameField < 0 && !inserted)
+        return; // a view without the name changes no name; a row added there has none
+    const QString name = nameField >= 0 ? query.cellText(row, nameField) : QString();
+    constexpr Qt::MatchFlags exact = Qt::MatchExactly | Qt::MatchCaseSensitive;
+    if (picker->findText(name, exact) >= 0)
+        return;
+    // The names in the order connecting lists them; each one not listed yet goes right after its listed forerunner.
+    store::Query names(Connection, QStringLiteral("QueryНовыеИмена"));
+    names.addSql(QStringLiteral("SELECT DISTINCT Имя FROM ") + store::quoteIdentifier(table));
+    names.open();
+    int at = 0;
+    for (int r = 0; r < names.recordCount(); ++r) {
+        const QString listedName = names.cellText(r, 0);
+        if (const int listed = picker->findText(listedName, exact); listed >= 0) {
+            at = listed + 1;
+            continue;
+        }
+        picker->insertItem(at, listedName);
+        // The page knows the last pick by its place in the list: it moves down with it.
+        if (const int last = picker->property("lastPicked").toInt(); last > at)
+            picker->setProperty("lastPicked", last + 1);
+        ++at;
+    }
+}
+
 void TForm_Glavn::fillIndicatorPicker(store::Query* query, QComboBox* picker)
 {
     const int c = query->fieldCount();
@@ -331,6 +435,9 @@ void TForm_Glavn::fillIndicatorPicker(store::Query* query, QComboBox* picker)
 
 void TForm_Glavn::ПодключитсяClick()
 {
+    // Connecting anew reloads every query: what was typed and not yet saved is saved first.
+    if (!saveEditsInProgress(QStringLiteral("Подключиться заново без этого изменения?")))
+        abortSilently();
     const QString folder = QDir::toNativeSeparators(dataFolder);
     const QString sep = QDir::separator();
     const QString path = dataFolder + QLatin1Char('/') + store::schema::kDatabaseFileName;
@@ -360,7 +467,7 @@ void TForm_Glavn::ПодключитсяClick()
             wait.emplace(waitText());
             Connection.open(path, *password);
             if (answer->remember)
-                m_password.remember(*password);
+                rememberOrSay(m_password, m_dialogs, *password);
         } else {
             wait.emplace(waitText());
             try {

@@ -81,6 +81,10 @@ public:
     void ПодключитсяClick();
     void УпорядочиваниеТаблиц();
     void RemindersPass();
+    // Saves what the user has typed and not yet saved, in every grid: an open cell editor's text, then every row
+    // being edited or added (a new row nothing was entered into is dropped). When the file refuses a row, the user
+    // hears why and is asked whether to go on without it (goOnQuestion); false when they stay, with the grid shown.
+    bool saveEditsInProgress(const QString& goOnQuestion);
 
     // ---- menu (tform_glavn_menu.cpp)
     void ДозапБАКClick();
@@ -171,6 +175,7 @@ public:
     AboutPage* ОПрилож = nullptr;
 
 protected:
+    void closeEvent(QCloseEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void showEvent(QShowEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -191,6 +196,9 @@ private:
     void reveal();
     void loadTable(store::Query* query, const QString& sql, QLabel* countLabel);
     void fillPersonPicker(const QString& table, QComboBox* picker);
+    // After a posted row of table: a name its picker does not list yet is added where connecting would list it.
+    void listNewPerson(store::Query& query, const QString& table, QComboBox* picker, int row, bool inserted);
+    void watchNewPersons();
     void fillIndicatorPicker(store::Query* query, QComboBox* picker);
     void layoutGrid(DataGrid* grid, const QString& table);
     void placeOverlays();

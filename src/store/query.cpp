@@ -241,7 +241,9 @@ int Query::recNo() const
 
 void Query::checkBrowseMode()
 {
-    if (m_state == State::Edit || m_state == State::Insert)
+    if (m_state == State::Insert && !isModified())
+        cancel();
+    else if (m_state == State::Edit || m_state == State::Insert)
         post();
 }
 
@@ -250,6 +252,23 @@ void Query::moveTo(int row)
     if (row == m_current)
         return;
     const int from = m_current;
+    if (m_state == State::Insert && !isModified()) {
+        // A new row nothing was entered into is dropped on leaving it, as a dataset cancels it: an empty row is
+        // never written by a click elsewhere.
+        m_buffer.clear();
+        m_modified.clear();
+        m_state = State::Browse;
+        dropLoadedRow(from);
+        emit stateChanged();
+        if (row > from)
+            --row;
+        m_current = row;
+        if (m_walkDepth > 0)
+            m_walkMoved = true;
+        else
+            emit currentRowChanged(m_current);
+        return;
+    }
     checkBrowseMode();
     if (m_current != from) {
         // Posting a new row moved it to its ordered place; the row asked for may have shifted by one.

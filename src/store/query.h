@@ -155,6 +155,8 @@ signals:
     void rowChanged(int row);
     void currentRowChanged(int row);
     void stateChanged();
+    // A row reached the table: row is where it now stands (0-based); inserted when it is a new row.
+    void rowPosted(int row, bool inserted);
 
 private:
     struct FieldInfo

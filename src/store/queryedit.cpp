@@ -111,7 +111,8 @@ void Query::post()
         reloadRowFromTable(static_cast<int>(row), rowid);
     }
     // A new row, or a row whose value in a column the order names has changed, goes where a reopen would show it.
-    bool reorder = m_state == State::Insert;
+    const bool inserted = m_state == State::Insert;
+    bool reorder = inserted;
     for (std::size_t i = 0; !reorder && !m_orderClause.isEmpty() && i < m_fields.size(); ++i)
         reorder = m_modified[i] && m_orderClause.contains(m_fields[i].name, Qt::CaseInsensitive);
     m_buffer.clear();
@@ -127,6 +128,7 @@ void Query::post()
         }
         moveRow(m_current, to);
     }
+    emit rowPosted(m_current, inserted);
 }
 
 // Where a reopen would show the row: the engine runs the query's own statement (its ORDER BY, collations and

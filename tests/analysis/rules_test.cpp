@@ -60,7 +60,6 @@ TEST(FilterRules, DaysAreWholeAndAToDateBeforeTheFromDateIsRefused)
     ASSERT_TRUE(same);
     EXPECT_EQ(same->from, same->to);
     EXPECT_EQ(same->from, static_cast<int>(store::dayserial::fromDate(QDate(2024, 3, 2))));
-    EXPECT_EQ(analysis::prefixPattern(QStringLiteral("50%_a\\")), QStringLiteral("50\\%\\_a\\\\%"));
 }
 
 class FilterOnStore : public RulesFixture
@@ -73,7 +72,8 @@ protected:
         q.addSql(QStringLiteral("SELECT * FROM ") + table);
         q.open();
         q.insert();
-        q.fieldByName(QStringLiteral("Имя")).setValue(name);
+        if (!name.isNull()) // a null name leaves the cell without a value
+            q.fieldByName(QStringLiteral("Имя")).setValue(name);
         q.fieldByName(QStringLiteral("Дата")).setValue(date);
         if (!sex.isNull())
             q.fieldByName(QStringLiteral("Пол")).setValue(sex);
@@ -82,22 +82,25 @@ protected:
     }
 };
 
-TEST_F(FilterOnStore, PersonPrefixAndWholeDaysPickTheRowsInDateOrderAndTheirPointsSkipZeros)
+TEST_F(FilterOnStore, ExactPersonAndWholeDaysPickTheRowsInDateOrderAndTheirPointsSkipZeros)
 {
     const QString t = QStringLiteral("Таб_БАК");
     const QString glucose = store::standardschema::indicators(t).at(0);
-    add(t, QStringLiteral("Анна Петровна"), serial(2024, 5, 1), QStringLiteral("ж"), glucose, 5.5);
-    add(t, QStringLiteral("анна"), serial(2023, 1, 1), QStringLiteral("ж"), glucose, 0);
+    add(t, QStringLiteral("Анна"), serial(2024, 5, 1), QStringLiteral("ж"), glucose, 5.5);
+    add(t, QStringLiteral("Анна Петровна"), serial(2024, 4, 1), QStringLiteral("ж"), glucose, 8.0); // another person
+    add(t, QStringLiteral("анна"), serial(2023, 3, 1), QStringLiteral("ж"), glucose, 3.0);          // another entry
+    add(t, QStringLiteral("Анна"), serial(2023, 1, 1), QStringLiteral("ж"), glucose, 0);
     add(t, QStringLiteral("Анна"), serial(2023, 6, 1) + 0.5, QStringLiteral("ж"), glucose, QVariant());
-    add(t, QStringLiteral("Анна"), serial(2022, 1, 1), QStringLiteral("ж"), glucose, 4.0);  // before the days
-    add(t, QStringLiteral("Жанна"), serial(2023, 2, 1), QStringLiteral("ж"), glucose, 9.0); // not at the start
-    add(t, QStringLiteral("Борис"), serial(2023, 3, 1), QStringLiteral("м"), glucose, 7.0);
+    add(t, QStringLiteral("Анна"), serial(2022, 1, 1), QStringLiteral("ж"), glucose, 4.0); // before the days
+    add(t, QStringLiteral("Жанна"), serial(2023, 2, 1), QStringLiteral("ж"), glucose, 9.0);
+    add(t, QString(), serial(2023, 2, 2), QStringLiteral("м"), glucose, 7.0);
+    add(t, QStringLiteral(""), serial(2023, 2, 3), QStringLiteral("м"), glucose, 7.5);
 
     store::Query q(db, QStringLiteral("q"));
     const auto days = analysis::dayRange(QDate(2023, 1, 1), QDate(2024, 5, 1));
     ASSERT_TRUE(days);
     const QString admitted = analysis::admittedColumn(db, t, glucose);
-    analysis::openFiltered(q, analysis::labIndicatorColumns(admitted), t, QStringLiteral("АН"), *days);
+    analysis::openFiltered(q, analysis::labIndicatorColumns(admitted), t, QStringLiteral("Анна"), *days);
     EXPECT_EQ(q.fieldCount(), 3);
     EXPECT_EQ(column(q, QStringLiteral("Дата")),
               (QStringList{QStringLiteral("01.01.2023"), QStringLiteral("01.06.2023 12:00:00"),
@@ -105,6 +108,15 @@ TEST_F(FilterOnStore, PersonPrefixAndWholeDaysPickTheRowsInDateOrderAndTheirPoin
     const QList<QPointF> points = analysis::indicatorPoints(q, glucose);
     EXPECT_EQ(points, (QList<QPointF>{{x(2024, 5, 1), 5.5}}));
     EXPECT_EQ(q.recNo(), q.recordCount());
+
+    // A prefix or another letter case selects nobody; the empty entry selects the rows without a name.
+    analysis::openFiltered(q, analysis::personViewColumns(), t, QStringLiteral("Ан"), *days);
+    EXPECT_EQ(q.recordCount(), 0);
+    analysis::openFiltered(q, analysis::personViewColumns(), t, QStringLiteral("АННА"), *days);
+    EXPECT_EQ(q.recordCount(), 0);
+    analysis::openFiltered(q, analysis::personViewColumns(), t, QString(), *days);
+    EXPECT_EQ(column(q, QStringLiteral("Дата")),
+              (QStringList{QStringLiteral("02.02.2023"), QStringLiteral("03.02.2023")}));
 }
 
 TEST_F(FilterOnStore, OnlyRealColumnsReachTheStatement)

@@ -14,7 +14,6 @@
 #include <QPushButton>
 #include <QToolButton>
 
-
 namespace {
 namespace store = velentor::store;
 
@@ -319,12 +318,13 @@ TEST_F(Filter, RefreshBeforeAnyPersonIsPickedAsksForOneAndChangesNothing)
     EXPECT_FALSE(w.СохрКартинБАК->isVisible());
 }
 
-TEST_F(Filter, NamesFilterAsPrefixesWithQuotesAndWildcardCharactersTakenLiterally)
+TEST_F(Filter, APickedNameSelectsExactlyThatPersonWithQuotesAndWildcardCharactersTakenLiterally)
 {
     createDatabase();
-    const QStringList names = {QStringLiteral("O'Brien"), QStringLiteral("Say \"Hi\""), QStringLiteral("100%"),
-                               QStringLiteral("1000"),    QStringLiteral("a_b"),        QStringLiteral("axb"),
-                               QStringLiteral("Анна"),    QStringLiteral("Анна-Мария"), QStringLiteral("x\\y")};
+    const QStringList names = {QStringLiteral("O'Brien"),      QStringLiteral("Say \"Hi\""), QStringLiteral("100%"),
+                               QStringLiteral("1000"),         QStringLiteral("a_b"),        QStringLiteral("axb"),
+                               QStringLiteral("Анна"),         QStringLiteral("Анна-Мария"), QStringLiteral("x\\y"),
+                               QStringLiteral("Анна Петровна")};
     QList<Row> rows;
     for (const QString& n : names)
         rows.push_back({n, day(2023, 6, 1), QStringLiteral("ж"), {}});
@@ -341,7 +341,8 @@ TEST_F(Filter, NamesFilterAsPrefixesWithQuotesAndWildcardCharactersTakenLiterall
         {QStringLiteral("100%"), {QStringLiteral("100%")}},
         {QStringLiteral("1000"), {QStringLiteral("1000")}},
         {QStringLiteral("a_b"), {QStringLiteral("a_b")}},
-        {QStringLiteral("Анна"), {QStringLiteral("Анна"), QStringLiteral("Анна-Мария")}},
+        {QStringLiteral("Анна"), {QStringLiteral("Анна")}},
+        {QStringLiteral("Анна Петровна"), {QStringLiteral("Анна Петровна")}},
         {QStringLiteral("x\\y"), {QStringLiteral("x\\y")}},
     };
     for (const Case& c : cases) {
@@ -455,11 +456,13 @@ TEST_F(Densitometry, PersonViewAndResetKeepTheChart)
     w.ComboBoxПокзатель_Ден->setCurrentIndex(-1);
     w.ДЕНобновить->click();
     EXPECT_EQ(w.QueryДен->fieldCount(), store::standardschema::columnNames(QStringLiteral("Таб_Ден")).size());
-    EXPECT_EQ(w.ВсегоЗапДен->text(), QStringLiteral("Всего записей: 2"));
+    // «Галина Петровна» is another person: her rows are neither listed nor charted with Галина's.
+    EXPECT_EQ(w.ВсегоЗапДен->text(), QStringLiteral("Всего записей: 1"));
+    EXPECT_EQ(columnValues(*w.QueryДен, QStringLiteral("Имя")), QStringList{QStringLiteral("Галина")});
     EXPECT_TRUE(w.ТаблицаДен->isColumnHidden(0));
     EXPECT_EQ(w.ТаблицаДен->columnWidth(6), 310);
     EXPECT_EQ(w.ГрафДен->chart()->title(), title);
-    EXPECT_EQ(points(w.SeriesГрафДен).size(), 2);
+    EXPECT_EQ(points(w.SeriesГрафДен), (QList<QPointF>{{x(day(2022, 10, 1)), -1.5}}));
 
     w.СброситьФильтрДен->click();
     EXPECT_EQ(w.ВсегоЗапДен->text(), QStringLiteral("Всего записей: 3"));

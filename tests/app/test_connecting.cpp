@@ -1,6 +1,7 @@
 #include "windowfixture.h"
 
 #include "app/datagrid.h"
+#include "app/passwordsetting.h"
 #include "store/query.h"
 
 #include <QComboBox>
@@ -9,9 +10,11 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QPlainTextEdit>
+#include <QProcess>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTabWidget>
+#include <QTemporaryDir>
 #include <QTest>
 
 using velentor::testing::WindowFixture;
@@ -101,6 +104,13 @@ TEST_F(Connecting, WrongPasswordSaysSoAndStaysClosed)
     EXPECT_TRUE(w.Подключится->isVisible());
 }
 
+// Nothing stored yet, and a keyring that offers to remember.
+class FixedPasswordWithKeyring : public velentor::testing::FixedPassword
+{
+public:
+    FixedPasswordWithKeyring() : FixedPassword(std::nullopt, true) {}
+};
+
 // No password in the environment or a keyring: the program asks for it.
 class NoStoredPassword : public velentor::app::PasswordSetting
 {
@@ -123,6 +133,72 @@ TEST_F(Connecting, WithoutAStoredPasswordItAsksAndACancelLeavesTheWindowClosed)
     window->Подключится->click();
     EXPECT_EQ(dialogs.texts(QStringLiteral("information")), QStringList{QStringLiteral("Соединение установлено.")});
     EXPECT_TRUE(window->isOpenState());
+}
+
+TEST_F(Connecting, APasswordTheKeyringDoesNotTakeIsSaidOnceAndTheWindowOpens)
+{
+    createDatabase();
+    FixedPasswordWithKeyring keyring;
+    keyring.refusal =
+        velentor::app::NotRemembered{QStringLiteral("в системе не запущена связка ключей (хранилище паролей)"),
+                                     QStringLiteral("No keychain service available")};
+    window = std::make_unique<velentor::app::TForm_Glavn>(dialogs, keyring, [this] { return clockNow; });
+    dialogs.passwordAnswer = QString::fromLatin1(kPassword);
+    dialogs.rememberAnswer = true;
+    window->Подключится->click();
+    const QString said = QStringLiteral("Пароль не запомнен: в системе не запущена связка ключей (хранилище паролей).\r"
+                                        "При следующем запуске программа снова спросит пароль.");
+    EXPECT_EQ(dialogs.texts(QStringLiteral("warning")), QStringList{said});
+    ASSERT_EQ(dialogs.boxes.size(), 3); // the password, the refusal, then the connecting message
+    EXPECT_EQ(dialogs.boxes[1].detail, QStringLiteral("No keychain service available"));
+    EXPECT_EQ(dialogs.boxes[2].text, QStringLiteral("Соединение установлено."));
+    EXPECT_TRUE(window->isOpenState());
+
+    // Remembered where the keyring takes it: nothing said.
+    keyring.refusal.reset();
+    dialogs.clear();
+    velentor::app::rememberOrSay(keyring, dialogs, QStringLiteral("другой"));
+    EXPECT_TRUE(dialogs.boxes.isEmpty());
+    EXPECT_EQ(keyring.stored(), QStringLiteral("другой"));
+}
+
+// The real keyring layer on a session bus where no keyring runs: it says why instead of failing silently.
+TEST(KeyringLayer, ASessionBusWithoutAKeyringGivesTheReason)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    // A private bus that can start no service, so no keyring of this machine answers.
+    QFile config(dir.filePath(QStringLiteral("bus.conf")));
+    ASSERT_TRUE(config.open(QIODevice::WriteOnly));
+    config.write(QStringLiteral("<busconfig><type>session</type><listen>unix:dir=%1</listen><auth>EXTERNAL</auth>"
+                                "<policy context=\"default\"><allow send_destination=\"*\" eavesdrop=\"true\"/>"
+                                "<allow eavesdrop=\"true\"/><allow own=\"*\"/></policy></busconfig>")
+                     .arg(dir.path())
+                     .toUtf8());
+    config.close();
+    QProcess bus;
+    bus.start(QStringLiteral("dbus-daemon"), {QStringLiteral("--nofork"), QStringLiteral("--print-address=1"),
+                                              QStringLiteral("--config-file"), config.fileName()});
+    if (!bus.waitForStarted(5000))
+        GTEST_SKIP() << "no dbus-daemon";
+    ASSERT_TRUE(bus.waitForReadyRead(5000));
+    const QByteArray address = bus.readLine().trimmed();
+    const QByteArray previousAddress = qgetenv("DBUS_SESSION_BUS_ADDRESS");
+    const QByteArray previousNoKeyring = qgetenv("VELENTOR_NO_KEYRING");
+    qputenv("DBUS_SESSION_BUS_ADDRESS", address);
+    qunsetenv("VELENTOR_NO_KEYRING");
+
+    velentor::app::PasswordSetting setting;
+    EXPECT_TRUE(setting.canRemember()) << "a session bus is there, so remembering is offered";
+    const std::optional<velentor::app::NotRemembered> failure = setting.remember(QStringLiteral("secret"));
+
+    qputenv("DBUS_SESSION_BUS_ADDRESS", previousAddress);
+    qputenv("VELENTOR_NO_KEYRING", previousNoKeyring);
+    bus.kill();
+    bus.waitForFinished();
+    ASSERT_TRUE(failure.has_value());
+    EXPECT_EQ(failure->reason, QStringLiteral("в системе не запущена связка ключей (хранилище паролей)"));
+    EXPECT_FALSE(failure->reason.contains(QStringLiteral("secret")));
 }
 
 } // namespace

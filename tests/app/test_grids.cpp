@@ -54,8 +54,10 @@ TEST_F(Grids, PersonPickerListsEachNameOnceWithTheEmptyName)
 {
     createDatabase();
     const QString ind = firstIndicator(QStringLiteral("Таб_ОАК"));
-    addAnalysisRow(QStringLiteral("Таб_ОАК"), QStringLiteral("Анна"), serial(2024, 1, 1), QStringLiteral("ж"), ind, 1.0);
-    addAnalysisRow(QStringLiteral("Таб_ОАК"), QStringLiteral("Анна"), serial(2024, 2, 1), QStringLiteral("ж"), ind, 2.0);
+    addAnalysisRow(QStringLiteral("Таб_ОАК"), QStringLiteral("Анна"), serial(2024, 1, 1), QStringLiteral("ж"), ind,
+                   1.0);
+    addAnalysisRow(QStringLiteral("Таб_ОАК"), QStringLiteral("Анна"), serial(2024, 2, 1), QStringLiteral("ж"), ind,
+                   2.0);
     addAnalysisRow(QStringLiteral("Таб_ОАК"), QString(), serial(2024, 3, 1), QStringLiteral("м"), ind, 3.0);
     auto& w = connectWindow();
     EXPECT_EQ(w.ComboBoxИмя_БАК->count(), 0);
@@ -71,7 +73,8 @@ TEST_F(Grids, AnAcceptedCellEditIsOnDiskAtOnceAndEscapeWritesNothing)
 {
     createDatabase();
     const QString ind = firstIndicator(QStringLiteral("Таб_ОАК"));
-    addAnalysisRow(QStringLiteral("Таб_ОАК"), QStringLiteral("Анна"), serial(2024, 1, 1), QStringLiteral("ж"), ind, 1.5);
+    addAnalysisRow(QStringLiteral("Таб_ОАК"), QStringLiteral("Анна"), serial(2024, 1, 1), QStringLiteral("ж"), ind,
+                   1.5);
     auto& w = connectWindow();
     w.Закладки_Главные->setCurrentIndex(0);
     editCell(w.DBGТаблицаОАК, 0, 4, QStringLiteral("7,25"), Qt::Key_Return);
@@ -149,17 +152,18 @@ TEST_F(Grids, ATableWithTooFewColumnsFailsTheLayoutButTheWindowOpens)
     EXPECT_EQ(dialogs.boxes[0].kind, QStringLiteral("warning"));
     EXPECT_EQ(dialogs.boxes[0].text, QStringLiteral("Не удалось подключится."));
     EXPECT_TRUE(w.isOpenState());
-    EXPECT_EQ(w.ComboBoxИмя_ОАК->count(), 1);     // person pickers were filled
-    EXPECT_EQ(w.ComboBoxАнализ_БАК->count(), 0);  // indicator pickers come after the layout
+    EXPECT_EQ(w.ComboBoxИмя_ОАК->count(), 1);        // person pickers were filled
+    EXPECT_EQ(w.ComboBoxАнализ_БАК->count(), 0);     // indicator pickers come after the layout
     EXPECT_TRUE(w.DBGТаблицаБАК->isColumnHidden(0)); // the grid before the failing one keeps its layout
-    EXPECT_FALSE(w.ТабЛек->isColumnHidden(0));      // the grids after it get none
+    EXPECT_FALSE(w.ТабЛек->isColumnHidden(0));       // the grids after it get none
 }
 
 TEST_F(Grids, ANumberTypedInACellMeansTheSameWithAPointOrACommaAndOtherTextIsRefused)
 {
     createDatabase();
     const QString ind = firstIndicator(QStringLiteral("Таб_ОАК"));
-    addAnalysisRow(QStringLiteral("Таб_ОАК"), QStringLiteral("Анна"), serial(2024, 1, 1), QStringLiteral("ж"), ind, 1.5);
+    addAnalysisRow(QStringLiteral("Таб_ОАК"), QStringLiteral("Анна"), serial(2024, 1, 1), QStringLiteral("ж"), ind,
+                   1.5);
     auto& w = connectWindow();
     w.Закладки_Главные->setCurrentIndex(0);
     for (const auto& [typed, stored] : {std::pair{"99.5", 99.5}, {"99,5", 99.5}, {"-0.125", -0.125}, {"12", 12.0}}) {
@@ -207,6 +211,140 @@ TEST_F(Grids, ALongTextInACellSurvivesAnEdit)
     ASSERT_TRUE(read.step());
     EXPECT_EQ(read.columnText(0).size(), text.size());
     EXPECT_EQ(read.columnText(0), text);
+}
+
+// Shows the page that holds widget, through every tab control above it.
+void bringIntoView(QWidget* widget)
+{
+    for (QWidget* w = widget; w; w = w->parentWidget())
+        for (QWidget* up = w->parentWidget(); up; up = up->parentWidget())
+            if (auto* tabs = qobject_cast<QTabWidget*>(up)) {
+                if (tabs->indexOf(w) >= 0)
+                    tabs->setCurrentWidget(w);
+                break;
+            }
+    QCoreApplication::processEvents();
+}
+
+void clickRow(velentor::app::DataGrid* grid, int row, int column)
+{
+    const QRect cell = grid->visualRect(grid->model()->index(row, column));
+    ASSERT_TRUE(cell.isValid());
+    QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, cell.center());
+    QCoreApplication::processEvents();
+}
+
+qint64 rowsIn(store::Connection& c, const QString& table)
+{
+    store::Statement st(c, QStringLiteral("SELECT count(*) FROM ") + store::quoteIdentifier(table));
+    st.step();
+    return st.columnInt(0);
+}
+
+TEST_F(Grids, AnUntouchedInsertedRowIsDroppedWhenAnotherRowIsClicked)
+{
+    auto& c = createDatabase();
+    c.exec(QStringLiteral("INSERT INTO Таб_Напоминания (Дата, Имя, Что_сделать, Отметка_выполнения) VALUES "
+                          "(%1, 'Анна', 'анализ', 'да'), (%2, 'Иван', 'прививка', '')")
+               .arg(serial(2026, 12, 1))
+               .arg(serial(2027, 1, 10)));
+    const QString ind = firstIndicator(QStringLiteral("Таб_БАК"));
+    addAnalysisRow(QStringLiteral("Таб_БАК"), QStringLiteral("Анна"), serial(2024, 1, 1), QStringLiteral("ж"), ind,
+                   1.5);
+    addAnalysisRow(QStringLiteral("Таб_БАК"), QStringLiteral("Анна"), serial(2024, 2, 1), QStringLiteral("ж"), ind,
+                   2.5);
+    auto& w = connectWindow();
+    struct Case
+    {
+        QString table;
+        velentor::app::DataGrid* grid;
+        velentor::app::NavigatorBar* navigator;
+        store::Query* query;
+        int clickColumn;
+    };
+    const QList<Case> cases = {
+        {QStringLiteral("Таб_Напоминания"), w.Табл_Напоминаний, w.DBNavigatorНапоминаний, w.Query_Напоминаний, 3},
+        {QStringLiteral("Таб_БАК"), w.DBGТаблицаБАК, w.NavigatorБАК, w.Query_БАК, 1},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.table.toStdString());
+        bringIntoView(k.grid);
+        clickRow(k.grid, 0, k.clickColumn);
+        k.navigator->button(velentor::app::NavigatorBar::Insert)->click();
+        ASSERT_EQ(k.query->state(), store::Query::State::Insert);
+        ASSERT_EQ(k.query->recordCount(), 3);
+        // The new row stands where the first was; the second row is now the third.
+        clickRow(k.grid, 2, k.clickColumn);
+        EXPECT_EQ(k.query->state(), store::Query::State::Browse);
+        EXPECT_EQ(k.query->recordCount(), 2);
+        EXPECT_EQ(k.query->recNo(), 2) << "the row clicked is current";
+        EXPECT_EQ(k.grid->currentIndex().row(), 1);
+        EXPECT_EQ(rowsIn(*reopen(), k.table), 2) << "nothing written";
+    }
+    EXPECT_TRUE(dialogs.texts(QStringLiteral("error")).isEmpty());
+
+    // A reminder typed into a new row is kept.
+    bringIntoView(w.Табл_Напоминаний);
+    w.DBNavigatorНапоминаний->button(velentor::app::NavigatorBar::Insert)->click();
+    const int what = w.Query_Напоминаний->fieldIndex(QStringLiteral("Что_сделать"));
+    editCell(w.Табл_Напоминаний, w.Query_Напоминаний->currentRow(), what, QStringLiteral("xray"), Qt::Key_Return);
+    clickRow(w.Табл_Напоминаний, 0, 3);
+    EXPECT_EQ(rowsIn(*reopen(), QStringLiteral("Таб_Напоминания")), 3);
+}
+
+QStringList items(QComboBox* picker)
+{
+    QStringList out;
+    for (int i = 0; i < picker->count(); ++i)
+        out << picker->itemText(i);
+    return out;
+}
+
+void pick(QComboBox* picker, int index)
+{
+    picker->setCurrentIndex(index);
+    emit picker->activated(index);
+}
+
+TEST_F(Grids, ANameAPostedRowBringsIsInItsKindsPersonPickerAtOnceInTheListsOrder)
+{
+    createDatabase();
+    const QString ind = firstIndicator(QStringLiteral("Таб_БАК"));
+    addAnalysisRow(QStringLiteral("Таб_БАК"), QStringLiteral("Анна"), serial(2024, 1, 1), QStringLiteral("ж"), ind,
+                   1.5);
+    addAnalysisRow(QStringLiteral("Таб_БАК"), QStringLiteral("Борис"), serial(2024, 2, 1), QStringLiteral("м"), ind,
+                   2.5);
+    auto& w = connectWindow();
+    ASSERT_EQ(items(w.ComboBoxИмя_БАК), (QStringList{QStringLiteral("Анна"), QStringLiteral("Борис")}));
+    bringIntoView(w.DBGТаблицаБАК);
+    pick(w.ComboBoxИмя_БАК, 1); // Борис
+    w.СброситьФильтрБАК->click();
+    const int name = w.Query_БАК->fieldIndex(QStringLiteral("Имя"));
+
+    // Анна's row renamed: the new name goes where connecting would list it, before Борис, who stays picked.
+    editCell(w.DBGТаблицаБАК, 0, name, QStringLiteral("Vera"), Qt::Key_Return);
+    EXPECT_EQ(items(w.ComboBoxИмя_БАК),
+              (QStringList{QStringLiteral("Vera"), QStringLiteral("Анна"), QStringLiteral("Борис")}));
+    EXPECT_EQ(w.ComboBoxИмя_БАК->currentText(), QStringLiteral("Борис"));
+    // Picking what now stands where Борис stood is a new pick, and runs.
+    pick(w.ComboBoxИмя_БАК, 1);
+    EXPECT_EQ(w.ВсегоЗапБАК->text(), QStringLiteral("Всего записей: 0"));
+    pick(w.ComboBoxИмя_БАК, 0);
+    EXPECT_EQ(w.ВсегоЗапБАК->text(), QStringLiteral("Всего записей: 1"));
+
+    // A new row for a new person: at the end, charted at once; the other kinds' pickers do not list it.
+    w.СброситьФильтрБАК->click();
+    w.NavigatorБАК->button(velentor::app::NavigatorBar::Insert)->click();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete); // the last edit's editor
+    editCell(w.DBGТаблицаБАК, w.Query_БАК->currentRow(), name, QStringLiteral("Zoya"), Qt::Key_Return);
+    EXPECT_EQ(items(w.ComboBoxИмя_БАК), (QStringList{QStringLiteral("Vera"), QStringLiteral("Анна"),
+                                                     QStringLiteral("Борис"), QStringLiteral("Zoya")}));
+    EXPECT_TRUE(items(w.ComboBoxИмя_ОАК).isEmpty());
+    EXPECT_TRUE(items(w.ComboBoxИмя_Ден).isEmpty());
+    w.ВыбДатВТаблБАК->click(); // her row gets the to-date, so the filter finds it
+    pick(w.ComboBoxИмя_БАК, 3);
+    EXPECT_EQ(w.ВсегоЗапБАК->text(), QStringLiteral("Всего записей: 1"));
+    EXPECT_TRUE(dialogs.texts(QStringLiteral("error")).isEmpty());
 }
 
 } // namespace

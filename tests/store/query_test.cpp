@@ -7,6 +7,8 @@
 
 #include <QFile>
 
+#include <functional>
+
 namespace velentor::store::test {
 namespace {
 
@@ -308,6 +310,52 @@ TEST_F(QueryTest, MovingAwayPostsAPendingEdit)
     q->next();
     EXPECT_EQ(q->state(), Query::State::Browse);
     EXPECT_EQ(count(QStringLiteral("WHERE Глюкоза = 9.5")), 1);
+}
+
+TEST_F(QueryTest, LeavingAnUntouchedNewRowDropsItAndLandsOnTheRowAskedFor)
+{
+    // Dates in order: 44200 Анна Петровна, 44250 анна, 44300 Иван, 44400.5 Пётр, 44500 Анна Петровна.
+    struct Case
+    {
+        const char* what;
+        int insertAt; // row number made current before the insert
+        std::function<void(Query&)> leave;
+        QString landsOn;
+    };
+    const QList<Case> cases = {
+        {"a row below", 2, [](Query& q) { q.setRecNo(4); }, QStringLiteral("Иван")},
+        {"a row above", 3, [](Query& q) { q.setRecNo(1); }, QStringLiteral("Анна Петровна")},
+        {"next", 2, [](Query& q) { q.next(); }, QStringLiteral("анна")},
+        {"prior", 2, [](Query& q) { q.prior(); }, QStringLiteral("Анна Петровна")},
+        {"last", 1, [](Query& q) { q.last(); }, QStringLiteral("Анна Петровна")},
+        {"another insert", 2, [](Query& q) { q.insert(); }, QString()},
+        {"refresh", 2, [](Query& q) { q.refresh(); }, QStringLiteral("анна")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto q = openQuery(m_connection, QStringLiteral("SELECT * FROM t ORDER BY Дата"));
+        q->setRecNo(c.insertAt);
+        q->insert();
+        ASSERT_EQ(q->recordCount(), 6);
+        c.leave(*q);
+        EXPECT_EQ(count(), 5) << "nothing written";
+        EXPECT_EQ(q->fieldByName(QStringLiteral("Имя")).asString(), c.landsOn);
+        if (q->state() == Query::State::Insert)
+            q->cancel();
+        EXPECT_EQ(q->recordCount(), 5);
+    }
+}
+
+TEST_F(QueryTest, ANewRowWithAValueIsPostedOnLeavingAndAnExplicitPostWritesEvenAnEmptyOne)
+{
+    auto q = openQuery(m_connection, QStringLiteral("SELECT * FROM t ORDER BY Дата"));
+    q->insert();
+    q->fieldByName(QStringLiteral("Имя")).setAsString(QString());
+    q->last();
+    EXPECT_EQ(count(), 6) << "a value set, even an empty one, is an entry";
+    q->insert();
+    q->post();
+    EXPECT_EQ(count(), 7);
 }
 
 TEST_F(QueryTest, DeleteRemovesTheCurrentRowFromTheFile)

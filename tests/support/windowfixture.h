@@ -41,10 +41,13 @@ public:
         return m_password;
     }
     bool canRemember() const override { return m_keyring; }
-    void remember(const QString& password) override
+    std::optional<app::NotRemembered> remember(const QString& password) override
     {
+        if (refusal)
+            return refusal;
         if (m_keyring)
             m_password = password;
+        return std::nullopt;
     }
     void forget() override
     {
@@ -54,6 +57,8 @@ public:
     bool hasRemembered() override { return m_keyring && m_password.has_value(); }
     const std::optional<QString>& stored() const { return m_password; }
     const std::optional<QString>& session() const { return m_session; }
+    // Set: the keyring offered to remember but does not take the password (none runs behind the session bus).
+    std::optional<app::NotRemembered> refusal;
 
 private:
     std::optional<QString> m_password;
