@@ -1,5 +1,6 @@
 #include "tform_glavn.h"
 
+#include "accessconversion.h"
 #include "datagrid.h"
 #include "firstrun.h"
 #include "guard.h"
@@ -340,7 +341,11 @@ void TForm_Glavn::ПодключитсяClick()
                           QStringLiteral("Если Вы его сохраняли в папку Копия файла БД") + QStringLiteral("\r") +
                           QStringLiteral("можете взять от туда и поместить рядом с файлом exe."));
         // A first start: restore the backup copy or create a new database, then connect to it.
-        if (!offerFirstRun(dataFolder, m_dialogs, m_password))
+        if (!offerFirstRun(dataFolder, m_dialogs, m_password, this))
+            abortSilently();
+    } else if (isAccessFile(path)) {
+        // A family's Access database put in place: it becomes a Velentor database, or nothing is opened.
+        if (!offerAccessConversion(dataFolder, this, m_dialogs, m_password))
             abortSilently();
     }
 
