@@ -196,11 +196,15 @@ ChildRun runChild(const QString& program, const QStringList& arguments, const QP
     QEventLoop loop;
     QObject::connect(&process, &QProcess::readyReadStandardOutput, &loop, [&] { takeLines(false); });
     QObject::connect(&process, &QProcess::finished, &loop, &QEventLoop::quit);
-    if (progress)
-        QObject::connect(progress, &QProgressDialog::canceled, &loop, [&] {
+    if (progress) {
+        const auto cancel = [&] {
             run.cancelled = true;
             loop.quit();
-        });
+        };
+        // The button, closing the dialog and Escape.
+        QObject::connect(progress, &QProgressDialog::canceled, &loop, cancel);
+        QObject::connect(progress, &QDialog::rejected, &loop, cancel);
+    }
     process.start();
     if (!process.waitForStarted(-1))
         return run;
@@ -432,6 +436,8 @@ bool Conversion::build()
     } catch (const store::StoreError& e) {
         problem = e.message();
     }
+    while (problem.endsWith(QLatin1Char('.')))
+        problem.chop(1);
     if (!problem.isEmpty()) {
         removeTemporaries();
         m_dialogs.warning(QStringLiteral("Преобразованная база не прошла проверку: %1.").arg(problem) +
