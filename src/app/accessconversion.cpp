@@ -159,10 +159,15 @@ ChildRun runChild(const QString& program, const QStringList& arguments, const QP
     process.setProgram(program);
     process.setArguments(arguments);
     process.setProcessEnvironment(env);
+    // The passwords come from the environment: the child never waits for a prompt, on its input or on a terminal.
+    process.setStandardInputFile(QProcess::nullDevice());
+    process.setChildProcessModifier([] {
+        ::setsid();
 #ifdef Q_OS_LINUX
-    // A window killed meanwhile takes its child along, so no conversion goes on with nobody to place its result.
-    process.setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGKILL); });
+        // A window killed meanwhile takes its child along, so no conversion goes on with nobody to place its result.
+        ::prctl(PR_SET_PDEATHSIG, SIGKILL);
 #endif
+    });
     QByteArray pending;
     int shift = 0;
     const auto takeLines = [&](bool all) {

@@ -335,6 +335,8 @@ void TForm_Glavn::ПодключитсяClick()
     const QString folder = QDir::toNativeSeparators(dataFolder);
     const QString sep = QDir::separator();
     const QString path = dataFolder + QLatin1Char('/') + store::schema::kDatabaseFileName;
+    // What a conversion killed part-way left goes first, whatever the file is now.
+    removeConversionLeftovers(dataFolder);
     if (!QFileInfo(path).isFile()) {
         m_dialogs.warning(QStringLiteral("Не найден файл базы:\r") + folder + sep + store::schema::kDatabaseFileName +
                           QStringLiteral(".") + QStringLiteral("\r") +
