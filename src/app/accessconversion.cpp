@@ -93,13 +93,17 @@ bool sameBytes(const QString& a, const QString& b)
     return true;
 }
 
-// Puts `from` at `to` only if nothing is there, in one step (a link, then the temporary name goes).
+// Puts `from` at `to` only if nothing is there, in one step (a link, then the temporary name goes). A file system
+// without links (a FAT memory stick) gets a rename after a look that nothing is there.
 bool placeWithoutReplacing(const QString& from, const QString& to)
 {
-    if (::link(nativePath(from).constData(), nativePath(to).constData()) != 0)
+    if (::link(nativePath(from).constData(), nativePath(to).constData()) == 0) {
+        ::unlink(nativePath(from).constData());
+        return true;
+    }
+    if (errno == EEXIST || QFileInfo::exists(to) || QFileInfo(to).isSymLink())
         return false;
-    ::unlink(nativePath(from).constData());
-    return true;
+    return ::rename(nativePath(from).constData(), nativePath(to).constData()) == 0;
 }
 
 QString freeTempName(const QString& folder, const QString& base, const QString& suffix)

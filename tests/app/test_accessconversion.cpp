@@ -483,6 +483,18 @@ TEST_F(AccessConversion, FirstStartRefusesAChosenFileThatIsNotAccessOrACancelled
     }
 }
 
+TEST_F(AccessConversion, FindsVelentorDbByTheVariableElseBesideTheProgramOrInTheBuildTree)
+{
+    EXPECT_EQ(velentor::app::velentorDbProgram(), toolPath());
+    qputenv("VELENTOR_DB_TOOL", QFile::encodeName(outsideFolder() + QStringLiteral("/нет такой")));
+    EXPECT_EQ(velentor::app::velentorDbProgram(), QString());
+    // Without the variable: this test program lies as deep in the build tree as the window's, so the path from
+    // the program's folder to tools/velentor-db finds the real one.
+    qunsetenv("VELENTOR_DB_TOOL");
+    EXPECT_EQ(QFileInfo(velentor::app::velentorDbProgram()).canonicalFilePath(),
+              QFileInfo(QStringLiteral(VELENTOR_DB_EXECUTABLE)).canonicalFilePath());
+}
+
 TEST(AccessHeader, OnlyTheJetAndAceNamesAtTheirPlaceCount)
 {
     QTemporaryDir dir;
