@@ -25,11 +25,11 @@
 #include <climits>
 #include <optional>
 
+#include <csignal>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #ifdef Q_OS_LINUX
-#include <csignal>
 #include <sys/prctl.h>
 #endif
 
@@ -223,6 +223,9 @@ ChildRun runChild(const QString& program, const QStringList& arguments, const QP
     if (process.state() != QProcess::NotRunning) {
         // Cancelled, or the program is quitting: the child's result is not wanted.
         run.cancelled = true;
+        // The child leads its own process group (setsid above): whatever it started goes with it.
+        if (const qint64 pid = process.processId(); pid > 0)
+            ::kill(static_cast<pid_t>(-pid), SIGKILL);
         process.kill();
         process.waitForFinished(-1);
     }

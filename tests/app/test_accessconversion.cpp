@@ -13,6 +13,7 @@
 #include <QProgressBar>
 #include <QProgressDialog>
 #include <QPushButton>
+#include <QTest>
 #include <QTimer>
 
 #include <unistd.h>
@@ -130,7 +131,7 @@ printf 'access=%s new=%s\n' "${VELENTOR_ACCESS_PASSWORD-}" "${VELENTOR_DB_PASSWO
 echo "PROGRESS 0 5"
 case "$MODE" in
   fail) echo "Файл базы Access «$src» повреждён: таблица Таб_БАК прочитана не вся." >&2; exit 1 ;;
-  slow) echo "PROGRESS 1 5"; : > "$new.part"; exec sleep 60 ;;
+  slow) : > "$new.part"; sleep 60 & echo $! > "$LOG.sleep"; echo "PROGRESS 1 5"; wait; exit 0 ;;
   crash) : > "$new.part"; kill -SEGV $$ ;;
   badresult) echo "PROGRESS 5 5"; printf 'not a database' > "$new"; exit 0 ;;
 esac
@@ -381,6 +382,16 @@ TEST_F(AccessConversion, DeclinedCancelledOrFailedLeavesTheFolderAsItWas)
         EXPECT_EQ(readAll(databasePath()), access);
         EXPECT_EQ(folderEntries(dataFolder()), QStringList{"DB_Velentor.mdb"});
         EXPECT_FALSE(password.session().has_value());
+        if (c.cancel) {
+            // What the child started ends with it.
+            const QByteArray pid = readAll(logPath() + QStringLiteral(".sleep")).trimmed();
+            ASSERT_FALSE(pid.isEmpty());
+            const auto gone = [&] {
+                const QByteArray stat = readAll(QStringLiteral("/proc/%1/stat").arg(QString::fromLatin1(pid)));
+                return stat.isEmpty() || stat.contains(") Z ");
+            };
+            EXPECT_TRUE(QTest::qWaitFor(gone, 5000));
+        }
         view.reset();
         window.reset();
     }
