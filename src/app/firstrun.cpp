@@ -151,9 +151,8 @@ bool offerFirstRun(const QString& dataFolder, DialogService& dialogs, PasswordSe
                                orAccess)) {
         return createNew(dataFolder, paths.source, dialogs, password);
     }
-    if (!dialogs.confirm(QStringLiteral("Преобразовать в базу Velentor %1 базу данных Microsoft Access (.mdb, "
-                                        ".accdb)?\rФайл Access выбирается в следующем окне; он останется без "
-                                        "изменений.")
+    if (!dialogs.confirm(QStringLiteral("Создать базу\r%1\rиз базы данных Microsoft Access (.mdb, .accdb)?\r"
+                                        "Файл Access выбирается в следующем окне; он останется без изменений.")
                              .arg(shown(paths.source))))
         return false;
     return convertChosenAccessFile(dataFolder, window, dialogs, password);

@@ -342,7 +342,7 @@ void TForm_Glavn::ПодключитсяClick()
                           QStringLiteral(".") + QStringLiteral("\r") +
                           QStringLiteral("Если Вы его сохраняли в папку Копия файла БД") + QStringLiteral("\r") +
                           QStringLiteral("можете взять от туда и поместить рядом с файлом exe."));
-        // A first start: restore the backup copy or create a new database, then connect to it.
+        // A first start: restore the backup copy, create a new database or convert an Access one, then connect.
         if (!offerFirstRun(dataFolder, m_dialogs, m_password, this))
             abortSilently();
     } else if (isAccessFile(path)) {
