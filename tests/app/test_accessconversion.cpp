@@ -506,6 +506,28 @@ TEST_F(AccessConversion, FindsVelentorDbByTheVariableElseBesideTheProgramOrInThe
               QFileInfo(QStringLiteral(VELENTOR_DB_EXECUTABLE)).canonicalFilePath());
 }
 
+TEST(NewPasswordDialog, StartsWithTheSuggestedPasswordInBothFields)
+{
+    velentor::app::QtDialogService service;
+    QStringList seen;
+    QTimer::singleShot(0, [&] {
+        QWidget* dialog = QApplication::activeModalWidget();
+        ASSERT_NE(dialog, nullptr);
+        for (QLineEdit* edit : dialog->findChildren<QLineEdit*>()) {
+            seen << edit->text();
+            EXPECT_EQ(edit->echoMode(), QLineEdit::Password);
+        }
+        dialog->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok)->click();
+    });
+
+    const auto answer = service.askNewPassword(QStringLiteral("Пароль новой базы:"), false, QStringLiteral("доступ1"));
+
+    EXPECT_EQ(seen, (QStringList{"доступ1", "доступ1"}));
+    ASSERT_TRUE(answer.has_value());
+    EXPECT_EQ(answer->password, QStringLiteral("доступ1"));
+    EXPECT_EQ(answer->repeated, QStringLiteral("доступ1"));
+}
+
 TEST(AccessHeader, OnlyTheJetAndAceNamesAtTheirPlaceCount)
 {
     QTemporaryDir dir;
