@@ -296,6 +296,14 @@ bool Conversion::findProgram()
     m_program = velentorDbProgram();
     if (!m_program.isEmpty())
         return true;
+    const QString named = qEnvironmentVariable("VELENTOR_DB_TOOL");
+    if (!named.isEmpty()) {
+        m_dialogs.warning(QStringLiteral("Программа velentor-db, которую называет переменная окружения "
+                                         "VELENTOR_DB_TOOL («%1»), не найдена или не может быть запущена.")
+                              .arg(shown(named)) +
+                          untouched(m_access));
+        return false;
+    }
     m_dialogs.warning(QStringLiteral("Не найдена программа velentor-db, которая преобразует базы Access: её нет ни "
                                      "рядом с программой Velentor, ни в путях поиска программ.\r"
                                      "Переустановите Velentor или укажите путь к velentor-db в переменной "
@@ -308,16 +316,17 @@ bool Conversion::childFailed(const ChildRun& run, const QString& what)
 {
     if (!run.started) {
         m_dialogs.warning(
-            QStringLiteral("Программа «%1» не запустилась: %2 не выполнено.").arg(shown(m_program), what) +
+            QStringLiteral("Программа «%1» не запустилась, и выполнить %2 не удалось.").arg(shown(m_program), what) +
             untouched(m_access));
         return true;
     }
     if (run.crashed) {
-        m_dialogs.warning(QStringLiteral("Программа velentor-db аварийно завершилась: %1 не выполнено. Возможно, "
-                                         "файл базы Access «%2» повреждён.")
-                                  .arg(what, shown(m_access)) +
-                              untouched(m_access),
-                          run.errors);
+        m_dialogs.warning(
+            QStringLiteral("Программа velentor-db аварийно завершилась, и выполнить %1 не удалось. Возможно, "
+                           "файл базы Access «%2» повреждён.")
+                    .arg(what, shown(m_access)) +
+                untouched(m_access),
+            run.errors);
         return true;
     }
     if (run.exitCode == 1) {
@@ -328,12 +337,13 @@ bool Conversion::childFailed(const ChildRun& run, const QString& what)
         return true;
     }
     if (run.exitCode != 0) {
-        m_dialogs.warning(QStringLiteral("Программа velentor-db ответила неожиданно (код %1): %2 не выполнено. "
-                                         "Возможно, её версия не подходит к этой версии Velentor.")
-                                  .arg(run.exitCode)
-                                  .arg(what) +
-                              untouched(m_access),
-                          run.errors);
+        m_dialogs.warning(
+            QStringLiteral("Программа velentor-db ответила неожиданно (код %1), и выполнить %2 не удалось. "
+                           "Возможно, её версия не подходит к этой версии Velentor.")
+                    .arg(run.exitCode)
+                    .arg(what) +
+                untouched(m_access),
+            run.errors);
         return true;
     }
     return false;
@@ -342,7 +352,7 @@ bool Conversion::childFailed(const ChildRun& run, const QString& what)
 std::optional<QString> Conversion::accessPassword()
 {
     const QStringList arguments{QStringLiteral("import"), QStringLiteral("--check"), m_access};
-    const QString checking = QStringLiteral("проверка файла Access");
+    const QString checking = QStringLiteral("проверку файла Access");
     QProcessEnvironment env = childEnvironment();
     ChildRun run = runChild(m_program, arguments, env, nullptr);
     if (run.started && !run.crashed && run.exitCode == 0)

@@ -56,7 +56,7 @@ struct FakeTool
 {
     QString accessPassword; // empty: the Access file has none
     // ok; fail (exit 1 while converting); crash; slow (waits to be cancelled); badcheck (--check refuses the file);
-    // badresult (exit 0 but the new file is no database)
+    // badresult (exit 0 but the new file is no database); unrunnable (no program behind the file)
     QString mode = QStringLiteral("ok");
 };
 
@@ -148,7 +148,8 @@ exit 0
                                    .arg(shellQuoted(tool.accessPassword), shellQuoted(tool.mode),
                                         shellQuoted(QStringLiteral(VELENTOR_DB_EXECUTABLE)), shellQuoted(logPath()),
                                         shellQuoted(envLogPath()));
-        writeFile(toolPath(), script.toUtf8());
+        writeFile(toolPath(),
+                  tool.mode == QStringLiteral("unrunnable") ? QByteArray("#!/нет/такой/оболочки\n") : script.toUtf8());
         QFile::setPermissions(toolPath(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
         qputenv("VELENTOR_DB_TOOL", QFile::encodeName(toolPath()));
     }
@@ -343,6 +344,14 @@ TEST_F(AccessConversion, DeclinedCancelledOrFailedLeavesTheFolderAsItWas)
          false,
          QStringLiteral("не прошла проверку")},
         {"no velentor-db", {}, true, {}, {typed}, true, false, QStringLiteral("VELENTOR_DB_TOOL")},
+        {"velentor-db does not start",
+         {{}, QStringLiteral("unrunnable")},
+         true,
+         {},
+         {typed},
+         false,
+         false,
+         QStringLiteral("не запустилась")},
         {"cancelled while converting",
          {{}, QStringLiteral("slow")},
          true,
