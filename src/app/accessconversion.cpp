@@ -23,6 +23,7 @@
 
 #include <cerrno>
 #include <climits>
+#include <memory>
 #include <optional>
 
 #include <csignal>
@@ -408,30 +409,33 @@ bool Conversion::build()
         env.insert(QString::fromLatin1(kAccessPasswordVariable), *access);
     env.insert(QString::fromLatin1(kNewPasswordVariable), m_newPassword.password);
 
-    QProgressDialog progress(QStringLiteral("Преобразование базы Access «%1» в базу Velentor…").arg(shown(m_access)),
-                             QString(), 0, 0, m_window);
-    progress.setObjectName(QStringLiteral("ПреобразованиеAccess"));
-    progress.setAccessibleName(QStringLiteral("Преобразование базы Access"));
-    progress.setWindowTitle(QApplication::applicationDisplayName());
-    auto* bar = new QProgressBar(&progress);
+    // Gone before any box that follows, so a screen reader finds that box and not a hidden dialog.
+    auto progress = std::make_unique<QProgressDialog>(
+        QStringLiteral("Преобразование базы Access «%1» в базу Velentor…").arg(shown(m_access)), QString(), 0, 0,
+        m_window);
+    progress->setObjectName(QStringLiteral("ПреобразованиеAccess"));
+    progress->setAccessibleName(QStringLiteral("Преобразование базы Access"));
+    progress->setWindowTitle(QApplication::applicationDisplayName());
+    auto* bar = new QProgressBar(progress.get());
     bar->setObjectName(QStringLiteral("ХодПреобразования"));
     bar->setAccessibleName(QStringLiteral("Ход преобразования базы Access"));
-    progress.setBar(bar);
-    auto* cancel = new QPushButton(QStringLiteral("Отменить"), &progress);
+    bar->setFormat(QStringLiteral("%p% (%v из %m записей)"));
+    progress->setBar(bar);
+    auto* cancel = new QPushButton(QStringLiteral("Отменить"), progress.get());
     cancel->setObjectName(QStringLiteral("ОтменитьПреобразование"));
     cancel->setAccessibleName(QStringLiteral("Отменить преобразование базы Access"));
-    progress.setCancelButton(cancel);
-    progress.setWindowModality(Qt::WindowModal);
-    progress.setAutoClose(false);
-    progress.setAutoReset(false);
-    progress.setMinimumDuration(0);
-    progress.show();
+    progress->setCancelButton(cancel);
+    progress->setWindowModality(Qt::WindowModal);
+    progress->setAutoClose(false);
+    progress->setAutoReset(false);
+    progress->setMinimumDuration(0);
+    progress->show();
 
     const ChildRun run = runChild(m_program,
                                   {QStringLiteral("import"), QStringLiteral("--progress"),
                                    QStringLiteral("--report-file"), m_reportTemp, m_access, m_newTemp},
-                                  env, &progress);
-    progress.hide();
+                                  env, progress.get());
+    progress.reset();
     if (run.cancelled) {
         removeTemporaries();
         m_dialogs.warning(QStringLiteral("Преобразование отменено.") + untouched(m_access));
@@ -541,8 +545,11 @@ bool Conversion::placeNew()
 
 void Conversion::placeReport()
 {
-    // The child writes the report beside the database; when it did not, the printed one is kept.
-    if (!QFileInfo(m_reportTemp).isFile()) {
+    // The child writes the report beside the database; when it did not, the printed one is kept. Like the database,
+    // it is for its owner's eyes only.
+    if (QFileInfo(m_reportTemp).isFile()) {
+        QFile::setPermissions(m_reportTemp, QFile::ReadOwner | QFile::WriteOwner);
+    } else {
         QFile out(m_reportTemp);
         if (!out.open(QIODevice::WriteOnly | QIODevice::NewOnly) || out.write(m_report.toUtf8() + '\n') < 0) {
             out.remove();
@@ -566,11 +573,12 @@ void Conversion::finish(const QString& keptAccess)
     if (m_newPassword.remember)
         m_setting.remember(m_newPassword.password);
     m_setting.useForSession(m_newPassword.password);
-    QString text =
-        QStringLiteral("База Access «%1» преобразована в базу Velentor «%2».").arg(shown(m_access), shown(target()));
-    if (!keptAccess.isEmpty())
-        text += QStringLiteral("\rФайл базы Access сохранён без изменений под именем «%1».")
-                    .arg(QFileInfo(keptAccess).fileName());
+    QString text = keptAccess.isEmpty()
+                       ? QStringLiteral("База Access «%1» преобразована в базу Velentor «%2».")
+                             .arg(shown(m_access), shown(target()))
+                       : QStringLiteral("База Access «%1» преобразована в базу Velentor.\rФайл базы Access сохранён "
+                                        "рядом без изменений под именем «%2».")
+                             .arg(shown(m_access), QFileInfo(keptAccess).fileName());
     if (!m_reportFile.isEmpty())
         text += QStringLiteral("\rОтчёт о преобразовании записан в файл «%1».").arg(shown(m_reportFile));
     if (!m_report.isEmpty())

@@ -253,6 +253,7 @@ TEST_F(AccessConversion, AnAccessFileInPlaceIsConvertedKeptAndConnected)
     EXPECT_EQ(folderEntries(dataFolder()),
               (QStringList{"DB_Velentor (Access).mdb", "DB_Velentor.mdb", "Отчёт о преобразовании базы Access.txt"}));
     EXPECT_EQ(readAll(reportPath()).trimmed(), QStringLiteral("Таб_БАК: прочитано 5, записано 5.").toUtf8());
+    EXPECT_EQ(QFileInfo(reportPath()).permissions() & (QFile::ReadOther | QFile::ReadGroup), QFile::Permissions());
 
     // The progress was shown while the window kept running, under Russian names.
     EXPECT_EQ(seen.maximum, 5);
