@@ -82,8 +82,12 @@ public:
     void errorReport(const QString& message, const QString& = {}) override { errors << message; }
     bool confirm(const QString&) override { return true; }
     std::optional<QString> saveFile(const app::SaveFileRequest&) override { return std::nullopt; }
+    std::optional<QString> openFile(const app::OpenFileRequest&) override { return std::nullopt; }
     std::optional<app::PasswordAnswer> askPassword(const QString&, bool) override { return std::nullopt; }
-    std::optional<app::NewPasswordAnswer> askNewPassword(const QString&, bool) override { return std::nullopt; }
+    std::optional<app::NewPasswordAnswer> askNewPassword(const QString&, bool, const QString& = {}) override
+    {
+        return std::nullopt;
+    }
     std::optional<exports::ReportRequest> askReport(const app::ReportDialogDefaults&) override { return std::nullopt; }
 
     QStringList warnings, informations, errors;

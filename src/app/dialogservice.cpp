@@ -76,6 +76,18 @@ std::optional<QString> QtDialogService::saveFile(const SaveFileRequest& request)
     return dialog.selectedFiles().constFirst();
 }
 
+std::optional<QString> QtDialogService::openFile(const OpenFileRequest& request)
+{
+    QFileDialog dialog(m_parent, request.title, request.folder, request.filter);
+    dialog.setAcceptMode(QFileDialog::AcceptOpen);
+    dialog.setFileMode(QFileDialog::ExistingFile);
+    if (!request.fileName.isEmpty())
+        dialog.selectFile(request.fileName);
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        return std::nullopt;
+    return dialog.selectedFiles().constFirst();
+}
+
 std::optional<PasswordAnswer> QtDialogService::askPassword(const QString& prompt, bool offerRemember)
 {
     QDialog dialog(m_parent);
@@ -100,7 +112,8 @@ std::optional<PasswordAnswer> QtDialogService::askPassword(const QString& prompt
     return PasswordAnswer{edit->text(), offerRemember && remember->isChecked()};
 }
 
-std::optional<NewPasswordAnswer> QtDialogService::askNewPassword(const QString& prompt, bool offerRemember)
+std::optional<NewPasswordAnswer> QtDialogService::askNewPassword(const QString& prompt, bool offerRemember,
+                                                                 const QString& suggested)
 {
     QDialog dialog(m_parent);
     dialog.setWindowTitle(QApplication::applicationDisplayName());
@@ -117,6 +130,8 @@ std::optional<NewPasswordAnswer> QtDialogService::askNewPassword(const QString& 
     };
     QLineEdit* first = addMasked(prompt, QStringLiteral("Новый пароль базы данных"));
     QLineEdit* second = addMasked(QStringLiteral("Тот же пароль ещё раз:"), QStringLiteral("Новый пароль ещё раз"));
+    first->setText(suggested);
+    second->setText(suggested);
     auto* remember = new QCheckBox(QStringLiteral("Запомнить пароль в хранилище паролей системы"), &dialog);
     remember->setVisible(offerRemember);
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &dialog);

@@ -22,6 +22,9 @@ struct SaveFileRequest
     QString folder;
 };
 
+// A file to open: the same fields, the file must exist.
+using OpenFileRequest = SaveFileRequest;
+
 struct PasswordAnswer
 {
     QString password;
@@ -65,10 +68,13 @@ public:
     virtual bool confirm(const QString& text) = 0;
     // The chosen file, or nothing when cancelled.
     virtual std::optional<QString> saveFile(const SaveFileRequest& request) = 0;
+    // The chosen existing file, or nothing when cancelled.
+    virtual std::optional<QString> openFile(const OpenFileRequest& request) = 0;
     // Masked password prompt, or nothing when cancelled.
     virtual std::optional<PasswordAnswer> askPassword(const QString& prompt, bool offerRemember) = 0;
-    // Masked prompt for a new password typed twice, or nothing when cancelled.
-    virtual std::optional<NewPasswordAnswer> askNewPassword(const QString& prompt, bool offerRemember) = 0;
+    // Masked prompt for a new password typed twice, or nothing when cancelled; both fields start with `suggested`.
+    virtual std::optional<NewPasswordAnswer> askNewPassword(const QString& prompt, bool offerRemember,
+                                                            const QString& suggested = {}) = 0;
     // The report for the doctor: person, dates, sections and charts asked for, or nothing when cancelled.
     virtual std::optional<exports::ReportRequest> askReport(const ReportDialogDefaults& defaults) = 0;
 };
@@ -84,8 +90,10 @@ public:
     void errorReport(const QString& message, const QString& detail = {}) override;
     bool confirm(const QString& text) override;
     std::optional<QString> saveFile(const SaveFileRequest& request) override;
+    std::optional<QString> openFile(const OpenFileRequest& request) override;
     std::optional<PasswordAnswer> askPassword(const QString& prompt, bool offerRemember) override;
-    std::optional<NewPasswordAnswer> askNewPassword(const QString& prompt, bool offerRemember) override;
+    std::optional<NewPasswordAnswer> askNewPassword(const QString& prompt, bool offerRemember,
+                                                    const QString& suggested = {}) override;
     std::optional<exports::ReportRequest> askReport(const ReportDialogDefaults& defaults) override;
 
 private:

@@ -1,5 +1,6 @@
 #include "firstrun.h"
 
+#include "accessconversion.h"
 #include "dbfile/dbfile.h"
 #include "dialogservice.h"
 #include "export/backupcopy.h"
@@ -19,6 +20,8 @@ QString shown(const QString& path)
     return QDir::toNativeSeparators(path);
 }
 
+} // namespace
+
 // Said before any password is asked: a folder closed for writing would only fail after the dialogs.
 bool folderWritable(const QString& folder, DialogService& dialogs)
 {
@@ -31,6 +34,8 @@ bool folderWritable(const QString& folder, DialogService& dialogs)
                         .arg(shown(folder)));
     return false;
 }
+
+namespace {
 
 // The copy is checked here, before restoreCopy checks it again, to say in plain words what is wrong with it.
 bool copyUsable(const QString& copy, const QString& password, DialogService& dialogs)
@@ -66,9 +71,6 @@ bool copyUsable(const QString& copy, const QString& password, DialogService& dia
 bool restoreFromCopy(const QString& folder, const QString& copy, const QString& target, DialogService& dialogs,
                      PasswordSetting& setting)
 {
-    if (!dialogs.confirm(QStringLiteral("В папке «%1» есть копия базы:\r%2\rВосстановить базу из этой копии?")
-                             .arg(exports::backupFolderName(), shown(copy))))
-        return false;
     if (!folderWritable(folder, dialogs))
         return false;
     bool remember = false;
@@ -97,9 +99,6 @@ bool restoreFromCopy(const QString& folder, const QString& copy, const QString& 
 
 bool createNew(const QString& folder, const QString& target, DialogService& dialogs, PasswordSetting& setting)
 {
-    if (!dialogs.confirm(QStringLiteral("Копии базы в папке «%1» нет.\rСоздать новую пустую базу данных\r%2?")
-                             .arg(exports::backupFolderName(), shown(target))))
-        return false;
     if (!folderWritable(folder, dialogs))
         return false;
     const std::optional<ChosenPassword> chosen = askNewPasswordTwice(
@@ -120,10 +119,11 @@ bool createNew(const QString& folder, const QString& target, DialogService& dial
 
 } // namespace
 
-std::optional<ChosenPassword> askNewPasswordTwice(DialogService& dialogs, const QString& prompt, bool offerRemember)
+std::optional<ChosenPassword> askNewPasswordTwice(DialogService& dialogs, const QString& prompt, bool offerRemember,
+                                                  const QString& suggested)
 {
     for (;;) {
-        const std::optional<NewPasswordAnswer> answer = dialogs.askNewPassword(prompt, offerRemember);
+        const std::optional<NewPasswordAnswer> answer = dialogs.askNewPassword(prompt, offerRemember, suggested);
         if (!answer)
             return std::nullopt;
         if (answer->password.isEmpty())
@@ -136,12 +136,26 @@ std::optional<ChosenPassword> askNewPasswordTwice(DialogService& dialogs, const 
     }
 }
 
-bool offerFirstRun(const QString& dataFolder, DialogService& dialogs, PasswordSetting& password)
+bool offerFirstRun(const QString& dataFolder, DialogService& dialogs, PasswordSetting& password, QWidget* window)
 {
     const exports::BackupPaths paths = exports::backupPaths(dataFolder);
-    if (QFileInfo(paths.destination).isFile())
-        return restoreFromCopy(dataFolder, paths.destination, paths.source, dialogs, password);
-    return createNew(dataFolder, paths.source, dialogs, password);
+    const QString orAccess = QStringLiteral("\r\rЕсли Ваши записи хранятся в базе Microsoft Access (.mdb, .accdb), "
+                                            "ответьте «Нет»: программа предложит преобразовать её.");
+    if (QFileInfo(paths.destination).isFile()) {
+        if (dialogs.confirm(QStringLiteral("В папке «%1» есть копия базы:\r%2\rВосстановить базу из этой копии?")
+                                .arg(exports::backupFolderName(), shown(paths.destination)) +
+                            orAccess))
+            return restoreFromCopy(dataFolder, paths.destination, paths.source, dialogs, password);
+    } else if (dialogs.confirm(QStringLiteral("Копии базы в папке «%1» нет.\rСоздать новую пустую базу данных\r%2?")
+                                   .arg(exports::backupFolderName(), shown(paths.source)) +
+                               orAccess)) {
+        return createNew(dataFolder, paths.source, dialogs, password);
+    }
+    if (!dialogs.confirm(QStringLiteral("Создать базу\r%1\rиз базы данных Microsoft Access (.mdb, .accdb)?\r"
+                                        "Файл Access выбирается в следующем окне; он останется без изменений.")
+                             .arg(shown(paths.source))))
+        return false;
+    return convertChosenAccessFile(dataFolder, window, dialogs, password);
 }
 
 } // namespace velentor::app

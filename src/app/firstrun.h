@@ -4,6 +4,8 @@
 
 #include <optional>
 
+class QWidget;
+
 namespace velentor::app {
 
 class DialogService;
@@ -13,14 +15,22 @@ class PasswordSetting;
 // in «Копия файла БД» when there is one, otherwise to create a new empty database. True when a database is now in
 // place and the password setting gives its password for this session; false when the user declined or cancelled or
 // it failed (the user has been told), with nothing written.
-bool offerFirstRun(const QString& dataFolder, DialogService& dialogs, PasswordSetting& password);
+// When the user declines that offer, a second one follows: to convert a Microsoft Access database chosen in a file
+// dialog (accessconversion.h); `window` parents its progress dialog.
+bool offerFirstRun(const QString& dataFolder, DialogService& dialogs, PasswordSetting& password,
+                   QWidget* window = nullptr);
 
-// Asks for a new password typed twice until the two agree and are not empty; nothing when cancelled.
+// True when a database file can be made in the folder; otherwise says so, naming the folder.
+bool folderWritable(const QString& folder, DialogService& dialogs);
+
+// Asks for a new password typed twice until the two agree and are not empty; nothing when cancelled. The dialog
+// starts with `suggested` in both fields.
 struct ChosenPassword
 {
     QString password;
     bool remember = false;
 };
-std::optional<ChosenPassword> askNewPasswordTwice(DialogService& dialogs, const QString& prompt, bool offerRemember);
+std::optional<ChosenPassword> askNewPasswordTwice(DialogService& dialogs, const QString& prompt, bool offerRemember,
+                                                  const QString& suggested = {});
 
 } // namespace velentor::app

@@ -1,5 +1,6 @@
 #include "tform_glavn.h"
 
+#include "accessconversion.h"
 #include "datagrid.h"
 #include "firstrun.h"
 #include "guard.h"
@@ -441,13 +442,19 @@ void TForm_Glavn::ПодключитсяClick()
     const QString folder = QDir::toNativeSeparators(dataFolder);
     const QString sep = QDir::separator();
     const QString path = dataFolder + QLatin1Char('/') + store::schema::kDatabaseFileName;
+    // What a conversion killed part-way left goes first, whatever the file is now.
+    removeConversionLeftovers(dataFolder);
     if (!QFileInfo(path).isFile()) {
         m_dialogs.warning(QStringLiteral("Не найден файл базы:\r") + folder + sep + store::schema::kDatabaseFileName +
                           QStringLiteral(".") + QStringLiteral("\r") +
                           QStringLiteral("Если Вы его сохраняли в папку Копия файла БД") + QStringLiteral("\r") +
                           QStringLiteral("можете взять от туда и поместить рядом с файлом exe."));
-        // A first start: restore the backup copy or create a new database, then connect to it.
-        if (!offerFirstRun(dataFolder, m_dialogs, m_password))
+        // A first start: restore the backup copy, create a new database or convert an Access one, then connect.
+        if (!offerFirstRun(dataFolder, m_dialogs, m_password, this))
+            abortSilently();
+    } else if (isAccessFile(path)) {
+        // A family's Access database put in place: it becomes a Velentor database, or nothing is opened.
+        if (!offerAccessConversion(dataFolder, this, m_dialogs, m_password))
             abortSilently();
     }
 

@@ -57,11 +57,12 @@ TEST_F(Connecting, StartsClosedWithAnEmptyMenuBar)
 
 TEST_F(Connecting, MissingFileWarnsWithTheDataFolderAndStaysClosed)
 {
-    // The offer that follows the warning (test_firstrun.cpp) is declined.
+    // The offers that follow the warning (test_firstrun.cpp, test_accessconversion.cpp) are declined.
     dialogs.confirmAnswer = false;
     auto& w = connectWindow();
-    ASSERT_EQ(dialogs.boxes.size(), 2);
+    ASSERT_EQ(dialogs.boxes.size(), 3);
     EXPECT_EQ(dialogs.boxes[1].kind, "confirm");
+    EXPECT_EQ(dialogs.boxes[2].kind, "confirm");
     EXPECT_EQ(dialogs.boxes[0].kind, "warning");
     EXPECT_EQ(dialogs.boxes[0].text, QStringLiteral("Не найден файл базы:\r") + dataFolder() +
                                          QStringLiteral("/DB_Velentor.mdb.\rЕсли Вы его сохраняли в папку Копия файла "

@@ -17,7 +17,7 @@ public:
     struct Box
     {
         QString kind; // "warning", "information", "plain", "error", "confirm", "save", "password", "newpassword",
-                      // "report"
+                      // "report", "open"
         QString text;
         QString detail;
     };
@@ -35,6 +35,11 @@ public:
     bool confirm(const QString& text) override
     {
         boxes.push_back({"confirm", text, {}});
+        if (!confirmAnswers.empty()) {
+            const bool answer = confirmAnswers.front();
+            confirmAnswers.pop_front();
+            return answer;
+        }
         return confirmAnswer;
     }
     std::optional<QString> saveFile(const app::SaveFileRequest& request) override
@@ -49,16 +54,37 @@ public:
         }
         return answer;
     }
+    std::optional<QString> openFile(const app::OpenFileRequest& request) override
+    {
+        boxes.push_back({"open", request.title, request.folder});
+        lastOpenRequest = request;
+        std::optional<QString> answer;
+        if (!openAnswers.empty()) {
+            if (openAnswers.front().has_value())
+                answer.emplace(*openAnswers.front());
+            openAnswers.pop_front();
+        }
+        return answer;
+    }
     std::optional<app::PasswordAnswer> askPassword(const QString& prompt, bool) override
     {
         boxes.push_back({"password", prompt, {}});
+        if (!passwordAnswers.empty()) {
+            const std::optional<QString> next = passwordAnswers.front();
+            passwordAnswers.pop_front();
+            if (!next)
+                return std::nullopt;
+            return app::PasswordAnswer{*next, rememberAnswer};
+        }
         if (!passwordAnswer)
             return std::nullopt;
         return app::PasswordAnswer{*passwordAnswer, rememberAnswer};
     }
-    std::optional<app::NewPasswordAnswer> askNewPassword(const QString& prompt, bool) override
+    std::optional<app::NewPasswordAnswer> askNewPassword(const QString& prompt, bool,
+                                                         const QString& suggested = {}) override
     {
         boxes.push_back({"newpassword", prompt, {}});
+        suggestedPasswords.push_back(suggested);
         std::optional<app::NewPasswordAnswer> answer;
         if (!newPasswordAnswers.empty()) {
             answer = newPasswordAnswers.front();
@@ -92,10 +118,16 @@ public:
 
     QList<Box> boxes;
     bool confirmAnswer = true;
+    std::deque<bool> confirmAnswers;                // answered in turn before confirmAnswer
     std::deque<std::optional<QString>> saveAnswers; // nullopt: the user cancels
     std::optional<app::SaveFileRequest> lastSaveRequest;
+    std::deque<std::optional<QString>> openAnswers; // nullopt: the user cancels
+    std::optional<app::OpenFileRequest> lastOpenRequest;
     std::optional<QString> passwordAnswer;
-    bool rememberAnswer = false; // the "remember" box of the password dialogs
+    // When set, answers the password prompts in turn before passwordAnswer (nullopt: cancelled).
+    std::deque<std::optional<QString>> passwordAnswers;
+    QStringList suggestedPasswords; // what each new-password dialog started with
+    bool rememberAnswer = false;    // the "remember" box of the password dialogs
     // Answers to the new-password dialog in turn (password, repeated, remember); nullopt or none left: cancelled.
     std::deque<std::optional<app::NewPasswordAnswer>> newPasswordAnswers;
     std::deque<std::optional<exports::ReportRequest>> reportAnswers;

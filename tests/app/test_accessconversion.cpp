@@ -1,0 +1,565 @@
+// A family's Access database becomes their Velentor database from the window: in place of DB_Velentor.mdb, or chosen
+// at the first start. The conversion runs in a child process; here a fake velentor-db (a shell script written by the
+// test) honours the command line of `velentor-db import` and makes the new database with the real
+// `velentor-db demo`.
+#include "windowfixture.h"
+
+#include "app/accessconversion.h"
+#include "dbfile/dbfile.h"
+#include "store/query.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QProgressBar>
+#include <QProgressDialog>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+
+#include <unistd.h>
+
+using velentor::app::NewPasswordAnswer;
+using velentor::testing::FixedPassword;
+using velentor::testing::WindowFixture;
+
+namespace {
+
+QByteArray readAll(const QString& path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+void writeFile(const QString& path, const QByteArray& bytes)
+{
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    ASSERT_EQ(f.write(bytes), bytes.size());
+}
+
+// The first page of a Jet 4 file as far as the header check reads it, and some content after it.
+QByteArray accessBytes(char fill = 'a')
+{
+    QByteArray b("\x00\x01\x00\x00Standard Jet DB\x00\x01\x00\x00\x00", 24);
+    b += QByteArray(4096 - b.size(), fill);
+    return b;
+}
+
+QString shellQuoted(const QString& s)
+{
+    QString out = s;
+    out.replace(QLatin1Char('\''), QLatin1String("'\\''"));
+    return QLatin1Char('\'') + out + QLatin1Char('\'');
+}
+
+struct FakeTool
+{
+    QString accessPassword; // empty: the Access file has none
+    // ok; fail (exit 1 while converting); crash; slow (waits to be cancelled); badcheck (--check refuses the file);
+    // badresult (exit 0 but the new file is no database); unrunnable (no program behind the file)
+    QString mode = QStringLiteral("ok");
+};
+
+class AccessConversion : public WindowFixture
+{
+protected:
+    void SetUp() override
+    {
+        WindowFixture::SetUp();
+        ASSERT_TRUE(m_toolDir.isValid());
+        m_previousTool = qgetenv("VELENTOR_DB_TOOL");
+        writeTool({});
+    }
+    void TearDown() override
+    {
+        WindowFixture::TearDown();
+        if (m_previousTool.isNull())
+            qunsetenv("VELENTOR_DB_TOOL");
+        else
+            qputenv("VELENTOR_DB_TOOL", m_previousTool);
+    }
+
+    QString toolPath() const { return m_toolDir.filePath(QStringLiteral("velentor-db")); }
+    QString logPath() const { return m_toolDir.filePath(QStringLiteral("calls.log")); }
+    QString envLogPath() const { return m_toolDir.filePath(QStringLiteral("env.log")); }
+    QString outsideFolder() const { return m_toolDir.path(); }
+    QString keptPath(const QString& name = QStringLiteral("DB_Velentor (Access).mdb")) const
+    {
+        return dataFolder() + QLatin1Char('/') + name;
+    }
+    QString reportPath() const { return dataFolder() + QStringLiteral("/Отчёт о преобразовании базы Access.txt"); }
+
+    void writeTool(const FakeTool& tool)
+    {
+        const QString script = QStringLiteral(R"(#!/bin/sh
+ACCESS_PASSWORD=%1
+MODE=%2
+REAL=%3
+LOG=%4
+ENVLOG=%5
+printf '%s\n' "$*" >> "$LOG"
+[ "$1" = import ] || exit 2
+shift
+if [ "$1" = --check ]; then
+  f=$2
+  magic=$(dd if="$f" bs=1 skip=4 count=15 2>/dev/null)
+  if [ "$MODE" = badcheck ] || { [ "$magic" != "Standard Jet DB" ] && [ "$magic" != "Standard ACE DB" ]; }; then
+    echo "Файл «$f» повреждён: его страницы не читаются. Восстановите его в Microsoft Access." >&2
+    exit 1
+  fi
+  if [ -n "$ACCESS_PASSWORD" ]; then
+    echo "PASSWORD yes"
+    if [ "${VELENTOR_ACCESS_PASSWORD-}" != "$ACCESS_PASSWORD" ]; then echo "Неверный пароль базы Access." >&2; exit 3; fi
+  else
+    echo "PASSWORD no"
+  fi
+  exit 0
+fi
+report=
+while :; do
+  case "$1" in
+    --progress) shift ;;
+    --report-file) report=$2; shift 2 ;;
+    *) break ;;
+  esac
+done
+src=$1
+new=$2
+[ -e "$new" ] && { echo "exists" >&2; exit 1; }
+if [ -n "$ACCESS_PASSWORD" ] && [ "${VELENTOR_ACCESS_PASSWORD-}" != "$ACCESS_PASSWORD" ]; then exit 3; fi
+printf 'access=%s new=%s\n' "${VELENTOR_ACCESS_PASSWORD-}" "${VELENTOR_DB_PASSWORD-}" >> "$ENVLOG"
+echo "PROGRESS 0 5"
+case "$MODE" in
+  fail) echo "Файл базы Access «$src» повреждён: таблица Таб_БАК прочитана не вся." >&2; exit 1 ;;
+  slow) : > "$new.part"; sleep 60 & echo $! > "$LOG.sleep"; echo "PROGRESS 1 5"; wait; exit 0 ;;
+  crash) : > "$new.part"; kill -SEGV $$ ;;
+  badresult) echo "PROGRESS 5 5"; printf 'not a database' > "$new"; exit 0 ;;
+esac
+sleep 0.3
+echo "PROGRESS 2 5"
+"$REAL" demo "$new.part" > /dev/null 2>&1 || exit 1
+echo "PROGRESS 5 5"
+mv "$new.part" "$new"
+text="Таб_БАК: прочитано 5, записано 5."
+echo "$text"
+[ -n "$report" ] && echo "$text" > "$report"
+exit 0
+)")
+                                   .arg(shellQuoted(tool.accessPassword), shellQuoted(tool.mode),
+                                        shellQuoted(QStringLiteral(VELENTOR_DB_EXECUTABLE)), shellQuoted(logPath()),
+                                        shellQuoted(envLogPath()));
+        writeFile(toolPath(),
+                  tool.mode == QStringLiteral("unrunnable") ? QByteArray("#!/нет/такой/оболочки\n") : script.toUtf8());
+        QFile::setPermissions(toolPath(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        qputenv("VELENTOR_DB_TOOL", QFile::encodeName(toolPath()));
+    }
+
+    QStringList folderEntries(const QString& folder) const
+    {
+        return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot, QDir::Name);
+    }
+    QStringList kinds() const
+    {
+        QStringList out;
+        for (const auto& b : dialogs.boxes)
+            out << b.kind;
+        return out;
+    }
+
+    // While the window converts, samples the progress dialog: the event loop runs, so this timer fires.
+    struct ProgressSeen
+    {
+        int maximum = 0;
+        int value = 0;
+        QString barName;
+        QString cancelName;
+    };
+    std::unique_ptr<QTimer> watchProgress(ProgressSeen& seen, bool cancelOnceUnderWay = false)
+    {
+        auto timer = std::make_unique<QTimer>();
+        timer->setInterval(20);
+        QObject::connect(timer.get(), &QTimer::timeout, [this, &seen, cancelOnceUnderWay] {
+            if (!window)
+                return;
+            auto* dialog = window->findChild<QProgressDialog*>(QStringLiteral("ПреобразованиеAccess"));
+            if (!dialog || !dialog->isVisible())
+                return;
+            seen.maximum = std::max(seen.maximum, dialog->maximum());
+            seen.value = std::max(seen.value, dialog->value());
+            if (auto* bar = dialog->findChild<QProgressBar*>())
+                seen.barName = bar->accessibleName();
+            if (auto* cancel = dialog->findChild<QPushButton*>())
+                seen.cancelName = cancel->accessibleName();
+            if (cancelOnceUnderWay && dialog->value() >= 1) {
+                auto* cancel = dialog->findChild<QPushButton*>();
+                if (cancel)
+                    cancel->click();
+            }
+        });
+        timer->start();
+        return timer;
+    }
+
+    QString env() const { return QString::fromUtf8(readAll(envLogPath())); }
+
+private:
+    QTemporaryDir m_toolDir;
+    QByteArray m_previousTool;
+};
+
+TEST_F(AccessConversion, AnAccessFileInPlaceIsConvertedKeptAndConnected)
+{
+    writeTool({QStringLiteral("доступ1"), QStringLiteral("ok")});
+    const QByteArray access = accessBytes();
+    writeFile(databasePath(), access);
+    password = FixedPassword(std::nullopt);
+    dialogs.passwordAnswers = {QStringLiteral("неверный"), QStringLiteral("доступ1")};
+    dialogs.newPasswordAnswers = {NewPasswordAnswer{"доступ1", "доступ1", false}};
+    ProgressSeen seen;
+    auto timer = watchProgress(seen);
+
+    auto& w = connectWindow();
+
+    const QStringList k = kinds();
+    ASSERT_GE(k.size(), 7) << k.join(',').toStdString();
+    EXPECT_EQ(k.mid(0, 7),
+              (QStringList{"confirm", "password", "warning", "password", "newpassword", "information", "information"}));
+    // The offer says what the file is, by name; a wrong Access password is said and asked again.
+    EXPECT_TRUE(dialogs.boxes[0].text.contains(databasePath())) << dialogs.boxes[0].text.toStdString();
+    EXPECT_TRUE(dialogs.boxes[0].text.contains(QStringLiteral("Access")));
+    EXPECT_TRUE(dialogs.boxes[2].text.contains(QStringLiteral("не подходит"))) << dialogs.boxes[2].text.toStdString();
+    EXPECT_FALSE(dialogs.texts().join('\n').contains(QStringLiteral("Не удалось подключится")));
+    // The new password starts as the Access password.
+    EXPECT_EQ(dialogs.suggestedPasswords, QStringList{QStringLiteral("доступ1")});
+    // The report, the kept name and the report file are said; then the normal connecting.
+    const QString report = dialogs.boxes[5].text;
+    EXPECT_TRUE(report.contains(QStringLiteral("Таб_БАК: прочитано 5, записано 5."))) << report.toStdString();
+    EXPECT_TRUE(report.contains(QStringLiteral("«DB_Velentor (Access).mdb»"))) << report.toStdString();
+    EXPECT_EQ(dialogs.boxes[6].text, QStringLiteral("Соединение установлено."));
+    EXPECT_TRUE(w.isOpenState());
+
+    // Connected to the converted file: the window shows its rows.
+    velentor::store::Connection c;
+    c.open(databasePath(), QStringLiteral("доступ1"));
+    const qint64 rows = velentor::dbfile::rowCounts(c).value(QStringLiteral("Таб_БАК"));
+    ASSERT_GT(rows, 0);
+    EXPECT_EQ(w.Query_БАК->recordCount(), rows);
+    EXPECT_EQ(w.ВсегоЗапБАК->text(), QStringLiteral("Всего записей: %1").arg(rows));
+    EXPECT_TRUE(velentor::dbfile::checkDatabase(databasePath(), QStringLiteral("доступ1")).ok());
+    EXPECT_EQ(password.session(), QStringLiteral("доступ1"));
+
+    // The Access file is kept whole beside it; the report is kept; nothing else is left.
+    EXPECT_EQ(readAll(keptPath()), access);
+    EXPECT_EQ(folderEntries(dataFolder()),
+              (QStringList{"DB_Velentor (Access).mdb", "DB_Velentor.mdb", "Отчёт о преобразовании базы Access.txt"}));
+    EXPECT_EQ(readAll(reportPath()).trimmed(), QStringLiteral("Таб_БАК: прочитано 5, записано 5.").toUtf8());
+    EXPECT_EQ(QFileInfo(reportPath()).permissions() & (QFile::ReadOther | QFile::ReadGroup), QFile::Permissions());
+
+    // The progress was shown while the window kept running, under Russian names.
+    EXPECT_EQ(seen.maximum, 5);
+    EXPECT_GE(seen.value, 2);
+    EXPECT_EQ(seen.barName, QStringLiteral("Ход преобразования базы Access"));
+    EXPECT_EQ(seen.cancelName, QStringLiteral("Отменить преобразование базы Access"));
+
+    // The passwords went to the child through its environment only.
+    EXPECT_EQ(env(), QStringLiteral("access=доступ1 new=доступ1\n"));
+    const QString calls = QString::fromUtf8(readAll(logPath()));
+    EXPECT_FALSE(calls.contains(QStringLiteral("доступ1"))) << calls.toStdString();
+    EXPECT_FALSE(calls.contains(QStringLiteral("неверный")));
+}
+
+TEST_F(AccessConversion, WithoutAnAccessPasswordOnlyTheNewOneIsAsked)
+{
+    const QByteArray access = accessBytes();
+    writeFile(databasePath(), access);
+    // The password setting's own one (VELENTOR_DB_PASSWORD in real life) is not passed on: the typed one is.
+    password = FixedPassword(QStringLiteral("старый"));
+    dialogs.newPasswordAnswers = {NewPasswordAnswer{"новый", "другой", false},
+                                  NewPasswordAnswer{"новый", "новый", false}};
+
+    auto& w = connectWindow();
+
+    EXPECT_EQ(kinds().mid(0, 5), (QStringList{"confirm", "newpassword", "warning", "newpassword", "information"}));
+    EXPECT_EQ(dialogs.suggestedPasswords, (QStringList{QString(), QString()}));
+    EXPECT_TRUE(w.isOpenState());
+    EXPECT_TRUE(velentor::dbfile::checkDatabase(databasePath(), QStringLiteral("новый")).ok());
+    EXPECT_EQ(readAll(keptPath()), access);
+    EXPECT_EQ(env(), QStringLiteral("access= new=новый\n"));
+}
+
+TEST_F(AccessConversion, DeclinedCancelledOrFailedLeavesTheFolderAsItWas)
+{
+    struct Case
+    {
+        const char* what;
+        FakeTool tool;
+        bool confirm = true;
+        std::deque<std::optional<QString>> accessPasswords;
+        std::deque<std::optional<NewPasswordAnswer>> newPasswords;
+        bool missingTool = false;
+        bool cancel = false;
+        QString said; // a part of the last warning
+    };
+    const NewPasswordAnswer typed{"н1", "н1", false};
+    const std::vector<Case> cases = {
+        {"declined", {}, false, {}, {}, false, false, QStringLiteral("не преобразована")},
+        {"Access password cancelled",
+         {QStringLiteral("a1"), {}},
+         true,
+         {std::nullopt},
+         {},
+         false,
+         false,
+         QStringLiteral("отменено")},
+        {"new password cancelled", {}, true, {}, {std::nullopt}, false, false, QStringLiteral("отменено")},
+        {"the child fails",
+         {{}, QStringLiteral("fail")},
+         true,
+         {},
+         {typed},
+         false,
+         false,
+         QStringLiteral("таблица Таб_БАК прочитана не вся")},
+        {"the child crashes",
+         {{}, QStringLiteral("crash")},
+         true,
+         {},
+         {typed},
+         false,
+         false,
+         QStringLiteral("аварийно")},
+        {"the check refuses the file",
+         {{}, QStringLiteral("badcheck")},
+         true,
+         {},
+         {},
+         false,
+         false,
+         QStringLiteral("страницы не читаются")},
+        {"the result is no database",
+         {{}, QStringLiteral("badresult")},
+         true,
+         {},
+         {typed},
+         false,
+         false,
+         QStringLiteral("не прошла проверку")},
+        {"no velentor-db", {}, true, {}, {typed}, true, false, QStringLiteral("VELENTOR_DB_TOOL")},
+        {"velentor-db does not start",
+         {{}, QStringLiteral("unrunnable")},
+         true,
+         {},
+         {typed},
+         false,
+         false,
+         QStringLiteral("не запустилась")},
+        {"cancelled while converting",
+         {{}, QStringLiteral("slow")},
+         true,
+         {},
+         {typed},
+         false,
+         true,
+         QStringLiteral("отменено")},
+    };
+    const QByteArray access = accessBytes('b');
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        writeTool(c.tool);
+        if (c.missingTool)
+            qputenv("VELENTOR_DB_TOOL", QFile::encodeName(outsideFolder() + QStringLiteral("/нет такой")));
+        writeFile(databasePath(), access);
+        password = FixedPassword(std::nullopt);
+        dialogs.clear();
+        dialogs.confirmAnswer = c.confirm;
+        dialogs.passwordAnswers = c.accessPasswords;
+        dialogs.newPasswordAnswers = c.newPasswords;
+        ProgressSeen seen;
+        auto timer = watchProgress(seen, c.cancel);
+
+        auto& w = connectWindow();
+
+        EXPECT_EQ(kinds().value(0), "confirm");
+        const QStringList warnings = dialogs.texts("warning");
+        ASSERT_FALSE(warnings.isEmpty());
+        EXPECT_TRUE(warnings.constLast().contains(c.said)) << warnings.constLast().toStdString();
+        EXPECT_TRUE(
+            warnings.constLast().contains(QStringLiteral("«") + databasePath() + QStringLiteral("» не изменён")))
+            << warnings.constLast().toStdString();
+        EXPECT_FALSE(dialogs.texts().join('\n').contains(QStringLiteral("Не удалось подключится")));
+        EXPECT_FALSE(w.isOpenState());
+        EXPECT_FALSE(w.Подключится->isChecked());
+        EXPECT_EQ(readAll(databasePath()), access);
+        EXPECT_EQ(folderEntries(dataFolder()), QStringList{"DB_Velentor.mdb"});
+        EXPECT_FALSE(password.session().has_value());
+        if (c.cancel) {
+            // What the child started ends with it.
+            const QByteArray pid = readAll(logPath() + QStringLiteral(".sleep")).trimmed();
+            ASSERT_FALSE(pid.isEmpty());
+            const auto gone = [&] {
+                const QByteArray stat = readAll(QStringLiteral("/proc/%1/stat").arg(QString::fromLatin1(pid)));
+                return stat.isEmpty() || stat.contains(") Z ");
+            };
+            EXPECT_TRUE(QTest::qWaitFor(gone, 5000));
+        }
+        view.reset();
+        window.reset();
+    }
+}
+
+TEST_F(AccessConversion, LeftoversOfAKilledConversionAreRemovedAtTheNextAttempt)
+{
+    const QByteArray access = accessBytes();
+    writeFile(databasePath(), access);
+    const QString tempNew = dataFolder() + QStringLiteral("/DB_Velentor.mdb.velentor-access-conversion-k1.tmp");
+    writeFile(tempNew, "half a database");
+    writeFile(tempNew + QStringLiteral(".part"), "half a database");
+    writeFile(dataFolder() + QStringLiteral("/DB_Velentor.mdb.velentor-access-conversion-k2.txt.tmp"), "report");
+    // Killed after the Access file got its second name: a link, or a byte copy where links are not made.
+    ASSERT_EQ(::link(QFile::encodeName(databasePath()).constData(), QFile::encodeName(keptPath()).constData()), 0);
+    writeFile(keptPath(QStringLiteral("DB_Velentor (Access 2).mdb")), access);
+    // A kept file of another, earlier conversion is the family's: it stays.
+    const QByteArray earlier = accessBytes('z');
+    writeFile(keptPath(QStringLiteral("DB_Velentor (Access 3).mdb")), earlier);
+    password = FixedPassword(std::nullopt);
+    dialogs.newPasswordAnswers = {NewPasswordAnswer{"н1", "н1", false}};
+
+    auto& w = connectWindow();
+
+    EXPECT_TRUE(w.isOpenState());
+    EXPECT_EQ(folderEntries(dataFolder()), (QStringList{"DB_Velentor (Access 3).mdb", "DB_Velentor (Access).mdb",
+                                                        "DB_Velentor.mdb", "Отчёт о преобразовании базы Access.txt"}));
+    EXPECT_EQ(readAll(keptPath()), access);
+    EXPECT_EQ(readAll(keptPath(QStringLiteral("DB_Velentor (Access 3).mdb"))), earlier);
+}
+
+TEST_F(AccessConversion, LeftoversNextToAConvertedDatabaseAreOnlyTemporaryFiles)
+{
+    // After the final rename a kept Access file is the family's only copy of it: never removed.
+    createDatabase();
+    const QByteArray access = accessBytes();
+    writeFile(keptPath(), access);
+    writeFile(dataFolder() + QStringLiteral("/DB_Velentor.mdb.velentor-access-conversion-k3.txt.tmp"), "report");
+
+    velentor::app::removeConversionLeftovers(dataFolder());
+
+    EXPECT_EQ(folderEntries(dataFolder()), (QStringList{"DB_Velentor (Access).mdb", "DB_Velentor.mdb"}));
+    EXPECT_EQ(readAll(keptPath()), access);
+}
+
+TEST_F(AccessConversion, FirstStartConvertsAChosenAccessFileWhichStaysUntouched)
+{
+    writeTool({QStringLiteral("a1"), QStringLiteral("ok")});
+    const QString chosen = outsideFolder() + QStringLiteral("/Семья.mdb");
+    const QByteArray access = accessBytes();
+    writeFile(chosen, access);
+    password = FixedPassword(std::nullopt);
+    dialogs.confirmAnswers = {false, true}; // no new empty database; yes, convert an Access file
+    dialogs.openAnswers = {chosen};
+    dialogs.passwordAnswers = {QStringLiteral("a1")};
+    dialogs.newPasswordAnswers = {NewPasswordAnswer{"a1", "a1", false}};
+
+    auto& w = connectWindow();
+
+    EXPECT_EQ(kinds().mid(0, 8), (QStringList{"warning", "confirm", "confirm", "open", "password", "newpassword",
+                                              "information", "information"}));
+    // The first offer says that declining leads to the Access offer.
+    EXPECT_TRUE(dialogs.boxes[1].text.contains(QStringLiteral("Access"))) << dialogs.boxes[1].text.toStdString();
+    ASSERT_TRUE(dialogs.lastOpenRequest.has_value());
+    EXPECT_TRUE(dialogs.lastOpenRequest->filter.contains(QStringLiteral("*.mdb")));
+    EXPECT_TRUE(dialogs.boxes[6].text.contains(chosen)) << dialogs.boxes[6].text.toStdString();
+    EXPECT_EQ(dialogs.boxes[7].text, QStringLiteral("Соединение установлено."));
+    EXPECT_TRUE(w.isOpenState());
+    EXPECT_GT(w.Query_БАК->recordCount(), 0);
+    EXPECT_TRUE(velentor::dbfile::checkDatabase(databasePath(), QStringLiteral("a1")).ok());
+    EXPECT_EQ(readAll(chosen), access);
+    EXPECT_EQ(folderEntries(dataFolder()), (QStringList{"DB_Velentor.mdb", "Отчёт о преобразовании базы Access.txt"}));
+    EXPECT_EQ(password.session(), QStringLiteral("a1"));
+}
+
+TEST_F(AccessConversion, FirstStartRefusesAChosenFileThatIsNotAccessOrACancelledChoice)
+{
+    const QString chosen = outsideFolder() + QStringLiteral("/заметки.mdb");
+    writeFile(chosen, QByteArray(4096, 'x'));
+    for (const bool cancelChoice : {true, false}) {
+        SCOPED_TRACE(cancelChoice ? "file dialog cancelled" : "not an Access file");
+        password = FixedPassword(std::nullopt);
+        dialogs.clear();
+        dialogs.confirmAnswers = {false, true};
+        dialogs.openAnswers = {cancelChoice ? std::optional<QString>() : std::optional<QString>(chosen)};
+
+        auto& w = connectWindow();
+
+        if (cancelChoice) {
+            EXPECT_EQ(kinds(), (QStringList{"warning", "confirm", "confirm", "open"}));
+        } else {
+            ASSERT_EQ(kinds(), (QStringList{"warning", "confirm", "confirm", "open", "warning"}));
+            EXPECT_TRUE(dialogs.boxes[4].text.contains(chosen)) << dialogs.boxes[4].text.toStdString();
+        }
+        EXPECT_FALSE(w.isOpenState());
+        EXPECT_EQ(folderEntries(dataFolder()), QStringList{});
+        EXPECT_EQ(readAll(chosen), QByteArray(4096, 'x'));
+        view.reset();
+        window.reset();
+    }
+}
+
+TEST_F(AccessConversion, FindsVelentorDbByTheVariableElseBesideTheProgramOrInTheBuildTree)
+{
+    EXPECT_EQ(velentor::app::velentorDbProgram(), toolPath());
+    qputenv("VELENTOR_DB_TOOL", QFile::encodeName(outsideFolder() + QStringLiteral("/нет такой")));
+    EXPECT_EQ(velentor::app::velentorDbProgram(), QString());
+    // Without the variable: this test program lies as deep in the build tree as the window's, so the path from
+    // the program's folder to tools/velentor-db finds the real one.
+    qunsetenv("VELENTOR_DB_TOOL");
+    EXPECT_EQ(QFileInfo(velentor::app::velentorDbProgram()).canonicalFilePath(),
+              QFileInfo(QStringLiteral(VELENTOR_DB_EXECUTABLE)).canonicalFilePath());
+}
+
+TEST(NewPasswordDialog, StartsWithTheSuggestedPasswordInBothFields)
+{
+    velentor::app::QtDialogService service;
+    QStringList seen;
+    QTimer::singleShot(0, [&] {
+        QWidget* dialog = QApplication::activeModalWidget();
+        ASSERT_NE(dialog, nullptr);
+        for (QLineEdit* edit : dialog->findChildren<QLineEdit*>()) {
+            seen << edit->text();
+            EXPECT_EQ(edit->echoMode(), QLineEdit::Password);
+        }
+        dialog->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok)->click();
+    });
+
+    const auto answer = service.askNewPassword(QStringLiteral("Пароль новой базы:"), false, QStringLiteral("доступ1"));
+
+    EXPECT_EQ(seen, (QStringList{"доступ1", "доступ1"}));
+    ASSERT_TRUE(answer.has_value());
+    EXPECT_EQ(answer->password, QStringLiteral("доступ1"));
+    EXPECT_EQ(answer->repeated, QStringLiteral("доступ1"));
+}
+
+TEST(AccessHeader, OnlyTheJetAndAceNamesAtTheirPlaceCount)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("f"));
+    const struct
+    {
+        QByteArray bytes;
+        bool access;
+    } cases[] = {
+        {accessBytes(), true},
+        {QByteArray("\x00\x01\x00\x00Standard ACE DB\x00", 20), true},
+        {QByteArray("\x00\x01\x00\x00Standard Jet DB", 19), true},
+        {QByteArray("\x00\x01\x00\x00Standard Jet D", 18), false},
+        {QByteArray("\x00\x01\x00Standard Jet DB\x00", 19), false},
+        {QByteArray("SQLite format 3\x00", 16), false},
+        {QByteArray(), false},
+    };
+    for (const auto& c : cases) {
+        writeFile(path, c.bytes);
+        EXPECT_EQ(velentor::app::isAccessFile(path), c.access) << c.bytes.toHex().toStdString();
+    }
+    EXPECT_FALSE(velentor::app::isAccessFile(dir.filePath(QStringLiteral("нет"))));
+}
+
+} // namespace
