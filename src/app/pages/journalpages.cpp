@@ -35,18 +35,19 @@ MedicationsPage::MedicationsPage(store::Query& query, const PageContext& context
 
 void MedicationsPage::build()
 {
-    auto* layout = new QVBoxLayout(this);
+    auto* layout = new QVBoxLayout(scrollingBody(this));
     layout->setContentsMargins(2, 2, 2, 2);
     GroupBoxЛек = makeControlPanel(QStringLiteral("GroupBoxЛек"), this);
     auto* v = new QVBoxLayout(GroupBoxЛек);
     const QFont normal = sized(font(), 16);
     EditНазвание = makeLineEdit(QStringLiteral("EditНазвание"), QStringLiteral("Лекарство: название"), GroupBoxЛек);
-    EditНазвание->setFixedWidth(1085);
+    designedWidth(EditНазвание, 1085);
     EditНазвание->setFont(normal);
     MemoОписание = new QPlainTextEdit(GroupBoxЛек);
     MemoОписание->setObjectName(QStringLiteral("MemoОписание"));
     MemoОписание->setAccessibleName(QStringLiteral("Лекарство: описание"));
-    MemoОписание->setFixedSize(1084, 112);
+    MemoОписание->setFixedHeight(112);
+    designedWidth(MemoОписание, 1084);
     MemoОписание->setFont(normal);
     v->addLayout(captioned(QStringLiteral("Название:"), EditНазвание, GroupBoxЛек));
     v->addLayout(captioned(QStringLiteral("Описание:"), MemoОписание, GroupBoxЛек));
@@ -105,7 +106,7 @@ VisitsPage::VisitsPage(store::Query& query, const PageContext& context, QWidget*
 
 void VisitsPage::build()
 {
-    auto* layout = new QVBoxLayout(this);
+    auto* layout = new QVBoxLayout(scrollingBody(this));
     layout->setContentsMargins(2, 2, 2, 2);
     GroupBox8 = makeControlPanel(QStringLiteral("GroupBox8"), this);
     auto* v = new QVBoxLayout(GroupBox8);
@@ -113,7 +114,8 @@ void VisitsPage::build()
     MemoПохВрач = new QPlainTextEdit(GroupBox8);
     MemoПохВрач->setObjectName(QStringLiteral("MemoПохВрач"));
     MemoПохВрач->setAccessibleName(QStringLiteral("Поход к врачу: описание"));
-    MemoПохВрач->setFixedSize(1237, 92);
+    MemoПохВрач->setFixedHeight(92);
+    designedWidth(MemoПохВрач, 1237);
     MemoПохВрач->setFont(normal);
     v->addLayout(captioned(QStringLiteral("Описание:"), MemoПохВрач, GroupBox8));
     const EntryRow row = makeEntryRow(QStringLiteral("PanelПохВрач"), QStringLiteral("EditНайтиПохВрач"),
@@ -174,7 +176,7 @@ NeoplasmsPage::NeoplasmsPage(store::Query& query, const PageContext& context, Ne
 
 void NeoplasmsPage::build()
 {
-    auto* layout = new QVBoxLayout(this);
+    auto* layout = new QVBoxLayout(scrollingBody(this));
     layout->setContentsMargins(2, 2, 2, 2);
     GroupBoxНО = makeControlPanel(QStringLiteral("GroupBoxНО"), this);
     auto* v = new QVBoxLayout(GroupBoxНО);
@@ -185,7 +187,7 @@ void NeoplasmsPage::build()
                          QStringLiteral("Объём")});
     ListBoxНО->hide(); // its items are the captions of the three inputs below
     EditГде = makeLineEdit(QStringLiteral("EditГде"), QStringLiteral("Новообразование: где"), GroupBoxНО);
-    EditГде->setFixedWidth(1248);
+    designedWidth(EditГде, 1248);
     EditРазмеры = makeLineEdit(QStringLiteral("EditРазмеры"), QStringLiteral("Новообразование: размеры"), GroupBoxНО);
     EditРазмеры->setFixedWidth(175);
     NBoxОбём = new NumberSpinBox(GroupBoxНО);
@@ -237,8 +239,9 @@ void NeoplasmsPage::ВвестиНОClick()
     QString typedVolume = NBoxОбём->text();
     int cursor = 0;
     if (NBoxОбём->validate(typedVolume, cursor) != QValidator::Acceptable) {
-        m_context.dialogs.information(QStringLiteral("В поле Объём не число: «%1».\rВведите объём цифрами, например 99,5.")
-                                          .arg(NBoxОбём->text()));
+        m_context.dialogs.information(
+            QStringLiteral("В поле Объём не число: «%1».\rВведите объём цифрами, например 99,5.")
+                .arg(NBoxОбём->text()));
         abortSilently();
     }
     NBoxОбём->interpretText();

@@ -39,12 +39,14 @@ void LabTablePage::build(int groupNumber, LabChartPage* chartPage, QAction* pict
     m_pictureItem = pictureItem;
     m_exportItem = exportItem;
     const QString k = m_kind.name;
-    auto* pageLayout = new QVBoxLayout(this);
+    auto* pageLayout = new QVBoxLayout(scrollingBody(this));
     pageLayout->setContentsMargins(2, 2, 2, 2);
     auto* group = new QGroupBox(QStringLiteral("Данные пола и фильтры:"), this);
     group->setObjectName(QStringLiteral("GroupBox%1").arg(groupNumber));
     group->setFont(sized(font(), 18));
-    group->setFixedHeight(121);
+    // 121 as designed, taller where the three rows of its controls need it, so none is cut at the bottom.
+    group->setMinimumHeight(121);
+    group->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     const QFont small = sized(font(), 15);
 
     m_count = makeLabel(QStringLiteral("Всего:"), group, QStringLiteral("ВсегоЗап") + k);

@@ -10,10 +10,12 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QToolButton>
 
+#include <algorithm>
 #include <climits>
 
 namespace velentor::app {
@@ -116,6 +118,27 @@ QWidget* addPage(QTabWidget* tabs, const QString& name, const QString& caption)
     return addPage(tabs, new QWidget(tabs), name, caption);
 }
 
+QWidget* scrollingBody(QWidget* page)
+{
+    auto* outer = new QVBoxLayout(page);
+    outer->setContentsMargins(0, 0, 0, 0);
+    auto* area = new QScrollArea(page);
+    area->setObjectName(page->objectName() + QStringLiteral("_прокрутка"));
+    area->setFrameShape(QFrame::NoFrame);
+    area->setWidgetResizable(true);
+    auto* body = new QWidget(area);
+    area->setWidget(body);
+    outer->addWidget(area);
+    return body;
+}
+
+void designedWidth(QWidget* field, int width, int minimum)
+{
+    field->setMinimumWidth(std::min(width, minimum));
+    field->setMaximumWidth(width);
+    field->setSizePolicy(QSizePolicy::Expanding, field->sizePolicy().verticalPolicy());
+}
+
 QTabWidget* makeTabs(const QString& name, qreal captionSize, QWidget* parent)
 {
     auto* tabs = new QTabWidget(parent);
@@ -172,8 +195,9 @@ QHBoxLayout* captioned(const QString& caption, QWidget* field, QWidget* parent)
     f.setPixelSize(16);
     label->setFont(f);
     h->addWidget(label);
-    h->addWidget(field);
-    h->addStretch(1);
+    // The field takes the room up to its designed width, the blank after it the rest.
+    h->addWidget(field, 1);
+    h->addStretch(0);
     return h;
 }
 

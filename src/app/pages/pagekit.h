@@ -52,6 +52,11 @@ QToolButton* makeToolButton(const QString& name, const QString& accessible, cons
 QPushButton* makeButton(const QString& name, const QString& text, const QString& accessible, QWidget* parent);
 QLabel* makeLabel(const QString& text, QWidget* parent, const QString& name = {});
 QTabWidget* makeTabs(const QString& name, qreal captionSize, QWidget* parent);
+// Lays page out as a frameless scroll area and returns the widget inside it, which holds the page's controls: on a
+// small screen (a 1280 × 720 laptop) a page whose controls do not fit scrolls instead of cutting them off.
+QWidget* scrollingBody(QWidget* page);
+// Gives a field its designed width where the window has room and lets it narrow to minimum where it has not.
+void designedWidth(QWidget* field, int width, int minimum = 200);
 // A plain page added to tabs under the object name and caption.
 QWidget* addPage(QTabWidget* tabs, const QString& name, const QString& caption);
 
