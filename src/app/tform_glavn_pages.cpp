@@ -78,7 +78,7 @@ void TForm_Glavn::buildPages()
                       QStringLiteral("ГрафОАК"), QStringLiteral("ОАК"));
     ГафОАМ = addPage(ЗакладкиГрафиков, new LabChartPageОАМ(oam, *Query_ОАМ, context, ЗакладкиГрафиков),
                      QStringLiteral("ГафОАМ"), QStringLiteral("ОАМ"));
-    ГрафикНОиУ = addPage(ЗакладкиГрафиков, new NeoplasmChartPage(ЗакладкиГрафиков), QStringLiteral("ГрафикНОиУ"),
+    ГрафикНОиУ = addPage(ЗакладкиГрафиков, new NeoplasmChartPage(context, ЗакладкиГрафиков), QStringLiteral("ГрафикНОиУ"),
                          QStringLiteral("Новообразования и увеличения"));
     Напоминания = addPage(Закладки, new RemindersPage(*Query_Напоминаний, context, Закладки),
                           QStringLiteral("Напоминания"), QStringLiteral("Напоминания"));

@@ -227,3 +227,43 @@ TEST(DateAxisFit, TicksFallOnWholeDistinctDaysForAnySpan)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(Charts, TheVolumeChartShowsEveryFindingWhenItsTabIsFirstOpened)
+{
+    createDatabase();
+    db().exec(QStringLiteral("INSERT INTO Таб_Новообразования (Где, Размеры, Объём, Дата) VALUES "
+                             "('шея', '1x1', 2.5, %1), ('печень', '', 0, %2), ('печень', '2x2', 10.25, %3)")
+                  .arg(serial(2024, 1, 10))
+                  .arg(serial(2024, 3, 10))
+                  .arg(serial(2024, 6, 10)));
+    auto& w = connectWindow();
+    const int current = w.QueryНО->recNo();
+    EXPECT_TRUE(w.ГрафикНО->isHidden());
+
+    showTab(w.ГрафикНОиУ);
+    EXPECT_TRUE(w.ГрафикНО->isVisible());
+    EXPECT_EQ(w.ГрафикНО->chart()->title(), QStringLiteral("График: все новообразования и увеличения (объём)"));
+    EXPECT_EQ(w.SeriesНО->points(), (QList<QPointF>{{x(day(2024, 1, 10)), 2.5}, {x(day(2024, 6, 10)), 10.25}}));
+    // The journal's grid keeps its rows and its current row.
+    EXPECT_EQ(w.QueryНО->recordCount(), 3);
+    EXPECT_EQ(w.QueryНО->recNo(), current);
+    EXPECT_TRUE(dialogs.texts().endsWith(QStringLiteral("Соединение установлено.")));
+
+    // A search charts its findings; opening the tab again keeps them.
+    w.Закладки_Главные->setCurrentWidget(w.Новообразования);
+    w.EditНайтиНО->setText(QStringLiteral("шея"));
+    w.НайтиНО->click();
+    EXPECT_EQ(dialogs.texts().constLast(),
+              QStringLiteral("График загружен.\rСмотрите его на закладках Кровь->Графики->Новообразования и "
+                             "увеличения."));
+    // The tab the message names is captioned so.
+    EXPECT_EQ(w.ЗакладкиГрафиков->tabText(w.ЗакладкиГрафиков->indexOf(w.ГрафикНОиУ)),
+              QStringLiteral("Новообразования и увеличения"));
+    showTab(w.ГрафикНОиУ);
+    EXPECT_EQ(w.ГрафикНО->chart()->title(), QStringLiteral("График: шея (объём)"));
+    EXPECT_EQ(w.SeriesНО->points().size(), 1);
+}
+
+} // namespace

@@ -103,3 +103,23 @@ TEST_F(WindowFit, WideFieldsKeepTheirDesignedWidthWhereThereIsRoom)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(WindowFit, TheAboutPageNamesThePlatformItRunsOn)
+{
+    createDatabase();
+    connectWindow();
+    auto* memo = window->findChild<QPlainTextEdit*>(QStringLiteral("MemoОприложении"));
+    ASSERT_NE(memo, nullptr);
+    const QStringList lines = memo->toPlainText().split(QLatin1Char('\n'));
+    EXPECT_TRUE(lines.first().startsWith(QStringLiteral("Velentor — приложение для Linux (Qt 6), которое хранит")))
+        << lines.first().toStdString();
+    EXPECT_TRUE(lines.first().contains(QStringLiteral("картинки графиков в файлы BMP")));
+    EXPECT_FALSE(memo->toPlainText().contains(QStringLiteral("Windows")));
+    EXPECT_EQ(lines[1], QStringLiteral("Распространяется бесплатно."));
+    EXPECT_EQ(lines[3], QStringLiteral("Версии:"));
+    EXPECT_EQ(lines[16], QStringLiteral("13. Новые поля в анализах."));
+}
+
+} // namespace

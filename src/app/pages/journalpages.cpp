@@ -268,8 +268,13 @@ void NeoplasmsPage::НайтиНОClick()
     journals::findContaining(m_query, QStringLiteral("Таб_Новообразования"), QStringLiteral("Где"), typed);
     m_context.layoutTables();
     m_chartPage.chartVolumes(m_query);
+    // The tabs named as they are captioned.
     m_context.dialogs.information(
-        QStringLiteral("График загружен.\rСмотрите его на закладках Кровь->Графики->Новообразования или увеличения."));
+        QStringLiteral("График загружен.\rСмотрите его на закладках Кровь->Графики->Новообразования и увеличения."));
+}
+
+NeoplasmChartPage::NeoplasmChartPage(const PageContext& context, QWidget* parent) : QWidget(parent), m_context(context)
+{
 }
 
 void NeoplasmChartPage::build()
@@ -281,12 +286,34 @@ void NeoplasmChartPage::build()
         addLineSeries(ГрафикНО, QStringLiteral("SeriesНО"), QStringLiteral("Объём"), QColor(0x00, 0x9D, 0xFF), false);
     ГрафикНО->chart()->legend()->setVisible(false);
     chartLayout->addWidget(ГрафикНО);
-    // The chart stays hidden until a search has drawn it.
+    // The chart stays hidden until it is drawn: by a search, or with every finding when the tab is first opened.
     ГрафикНО->hide();
+}
+
+void NeoplasmChartPage::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    if (!m_charted && m_context.connection.isOpen())
+        runPageHandler(m_context, [this] { chartAllVolumes(); });
+}
+
+void NeoplasmChartPage::chartAllVolumes()
+{
+    // A query of its own, so that the journal's grid keeps its rows and its current row.
+    store::Query all(m_context.connection, QStringLiteral("QueryНОВсе"));
+    all.addSql(QStringLiteral("SELECT * FROM Таб_Новообразования ORDER BY Дата"));
+    all.open();
+    const DescribeOnExit describe{ГрафикНО, SeriesНО};
+    m_charted = true;
+    setChartTitle(ГрафикНО, journals::allVolumesChartTitle());
+    SeriesНО->replace(journals::volumePoints(all));
+    rescaleAxes(ГрафикНО);
+    ГрафикНО->show();
 }
 
 void NeoplasmChartPage::chartVolumes(store::Query& findings)
 {
+    m_charted = true;
     const DescribeOnExit describe{ГрафикНО, SeriesНО};
     SeriesНО->clear();
     setChartTitle(ГрафикНО, journals::volumeChartTitle(findings));
