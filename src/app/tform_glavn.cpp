@@ -27,6 +27,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScopedValueRollback>
+#include <QStatusBar>
 #include <QTabWidget>
 #include <QTimer>
 #include <QUrl>
@@ -239,6 +240,7 @@ void TForm_Glavn::reveal()
     Название->hide();
     MemoНапоминания->show();
     Закладки_Главные->show();
+    statusBar()->show();
 }
 
 void TForm_Glavn::placeOverlays()

@@ -36,8 +36,7 @@ void PrintTo(const ParseCase& c, std::ostream* os)
 }
 
 class ParseTest : public testing::TestWithParam<ParseCase>
-{
-};
+{};
 
 TEST_P(ParseTest, GivesRequestAndFolder)
 {
@@ -71,8 +70,8 @@ INSTANTIATE_TEST_SUITE_P(
                     ParseCase{{"--data-folder"}, false, R::Error, F::WorkingDirectory, kNone},
                     ParseCase{{"--data-folder="}, false, R::Error, F::WorkingDirectory, kNone},
                     ParseCase{{"--user-folder", "--data-folder", "/x"}, false, R::Error, F::WorkingDirectory, kNone},
-                    ParseCase{
-                        {"--data-folder", "/x", "--data-folder", "/y"}, false, R::Error, F::WorkingDirectory, kNone},
+                    ParseCase{{"--data-folder", "/x", "--data-folder", "/y"}, false, R::Error, F::WorkingDirectory,
+                              kNone},
                     // Qt's own options pass the first reading and are gone by the second (QApplication takes them).
                     ParseCase{{"-platform", "offscreen", "--user-folder"}, false, R::Run, F::User, kNone},
                     ParseCase{{"-platform", "offscreen"}, true, R::Error, F::WorkingDirectory, kNone},
@@ -81,9 +80,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 mode_t modeOf(const QString& path)
 {
-    struct stat st
-    {
-    };
+    struct stat st {};
     EXPECT_EQ(::stat(QFile::encodeName(path).constData(), &st), 0) << path.toStdString();
     return st.st_mode & 07777;
 }
@@ -216,8 +213,7 @@ struct ProgramRun
     QString err;
 };
 
-ProgramRun runProgram(const QStringList& arguments, const QProcessEnvironment& env,
-                      const QString& workingDirectory = {})
+ProgramRun runProgram(const QStringList& arguments, const QProcessEnvironment& env, const QString& workingDirectory = {})
 {
     QProcess process;
     process.setProcessEnvironment(env);

@@ -59,8 +59,8 @@ TEST_F(Entry, AVolumeTypedWithEitherDecimalMarkIsStoredAsTyped)
         const char* typed;
         double stored;
     };
-    const Case cases[] = {{"99.5", 99.5},     {"99,5", 99.5}, {"0.25", 0.25}, {",75", 0.75},
-                          {"1234.5", 1234.5}, {"7", 7.0},     {"12.", 12.0}};
+    const Case cases[] = {{"99.5", 99.5}, {"99,5", 99.5}, {"0.25", 0.25}, {",75", 0.75}, {"1234.5", 1234.5},
+                          {"7", 7.0},     {"12.", 12.0}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.typed);
         dialogs.clear();
@@ -93,8 +93,7 @@ TEST_F(Entry, TheVolumeBoxRefusesWhatIsNoNumberAndEntersNothing)
     typeInto(w.NBoxОбём, QStringLiteral("1 000"));
     w.ВвестиНО->click();
     if (rowCount(QStringLiteral("Таб_Новообразования")) == 0)
-        EXPECT_TRUE(dialogs.texts().value(0).startsWith(QStringLiteral("В поле Объём не число")))
-            << w.NBoxОбём->text().toStdString();
+        EXPECT_TRUE(dialogs.texts().value(0).startsWith(QStringLiteral("В поле Объём не число"))) << w.NBoxОбём->text().toStdString();
     else
         EXPECT_DOUBLE_EQ(lastStored(QStringLiteral("Таб_Новообразования"), QStringLiteral("Объём")).toDouble(), 1000);
     db().exec(QStringLiteral("DELETE FROM Таб_Новообразования"));

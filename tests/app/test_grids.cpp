@@ -54,10 +54,8 @@ TEST_F(Grids, PersonPickerListsEachNameOnceWithTheEmptyName)
 {
     createDatabase();
     const QString ind = firstIndicator(QStringLiteral("Таб_ОАК"));
-    addAnalysisRow(QStringLiteral("Таб_ОАК"), QStringLiteral("Анна"), serial(2024, 1, 1), QStringLiteral("ж"), ind,
-                   1.0);
-    addAnalysisRow(QStringLiteral("Таб_ОАК"), QStringLiteral("Анна"), serial(2024, 2, 1), QStringLiteral("ж"), ind,
-                   2.0);
+    addAnalysisRow(QStringLiteral("Таб_ОАК"), QStringLiteral("Анна"), serial(2024, 1, 1), QStringLiteral("ж"), ind, 1.0);
+    addAnalysisRow(QStringLiteral("Таб_ОАК"), QStringLiteral("Анна"), serial(2024, 2, 1), QStringLiteral("ж"), ind, 2.0);
     addAnalysisRow(QStringLiteral("Таб_ОАК"), QString(), serial(2024, 3, 1), QStringLiteral("м"), ind, 3.0);
     auto& w = connectWindow();
     EXPECT_EQ(w.ComboBoxИмя_БАК->count(), 0);
@@ -73,8 +71,7 @@ TEST_F(Grids, AnAcceptedCellEditIsOnDiskAtOnceAndEscapeWritesNothing)
 {
     createDatabase();
     const QString ind = firstIndicator(QStringLiteral("Таб_ОАК"));
-    addAnalysisRow(QStringLiteral("Таб_ОАК"), QStringLiteral("Анна"), serial(2024, 1, 1), QStringLiteral("ж"), ind,
-                   1.5);
+    addAnalysisRow(QStringLiteral("Таб_ОАК"), QStringLiteral("Анна"), serial(2024, 1, 1), QStringLiteral("ж"), ind, 1.5);
     auto& w = connectWindow();
     w.Закладки_Главные->setCurrentIndex(0);
     editCell(w.DBGТаблицаОАК, 0, 4, QStringLiteral("7,25"), Qt::Key_Return);
@@ -152,18 +149,17 @@ TEST_F(Grids, ATableWithTooFewColumnsFailsTheLayoutButTheWindowOpens)
     EXPECT_EQ(dialogs.boxes[0].kind, QStringLiteral("warning"));
     EXPECT_EQ(dialogs.boxes[0].text, QStringLiteral("Не удалось подключится."));
     EXPECT_TRUE(w.isOpenState());
-    EXPECT_EQ(w.ComboBoxИмя_ОАК->count(), 1);        // person pickers were filled
-    EXPECT_EQ(w.ComboBoxАнализ_БАК->count(), 0);     // indicator pickers come after the layout
+    EXPECT_EQ(w.ComboBoxИмя_ОАК->count(), 1);     // person pickers were filled
+    EXPECT_EQ(w.ComboBoxАнализ_БАК->count(), 0);  // indicator pickers come after the layout
     EXPECT_TRUE(w.DBGТаблицаБАК->isColumnHidden(0)); // the grid before the failing one keeps its layout
-    EXPECT_FALSE(w.ТабЛек->isColumnHidden(0));       // the grids after it get none
+    EXPECT_FALSE(w.ТабЛек->isColumnHidden(0));      // the grids after it get none
 }
 
 TEST_F(Grids, ANumberTypedInACellMeansTheSameWithAPointOrACommaAndOtherTextIsRefused)
 {
     createDatabase();
     const QString ind = firstIndicator(QStringLiteral("Таб_ОАК"));
-    addAnalysisRow(QStringLiteral("Таб_ОАК"), QStringLiteral("Анна"), serial(2024, 1, 1), QStringLiteral("ж"), ind,
-                   1.5);
+    addAnalysisRow(QStringLiteral("Таб_ОАК"), QStringLiteral("Анна"), serial(2024, 1, 1), QStringLiteral("ж"), ind, 1.5);
     auto& w = connectWindow();
     w.Закладки_Главные->setCurrentIndex(0);
     for (const auto& [typed, stored] : {std::pair{"99.5", 99.5}, {"99,5", 99.5}, {"-0.125", -0.125}, {"12", 12.0}}) {
