@@ -86,6 +86,11 @@ void DensitometryPage::build()
     auto* l2 = makeLabel(QStringLiteral("по"), GroupBox7);
     l1->setFont(small);
     l2->setFont(small);
+    // The labels name the controls beside them for a screen reader.
+    Label14->setBuddy(ComboBoxПокзатель_Ден);
+    Label15->setBuddy(ComboBoxИмя_Ден);
+    l1->setBuddy(DateTimePickerДен_с);
+    l2->setBuddy(DateTimePickerДен_по);
     row->addWidget(l1);
     row->addWidget(DateTimePickerДен_с);
     row->addWidget(l2);

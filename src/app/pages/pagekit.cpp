@@ -50,11 +50,14 @@ QComboBox* makeCombo(const QString& name, const QString& accessible, const QStri
     c->setAccessibleName(accessible);
     if (!hint.isEmpty())
         c->setToolTip(hint);
-    // Qt's screen-reader bridge gives a picker's chosen entry as its name; the description says it in words that
-    // also reach a reader which shows the caption as the name.
+    // Qt's screen-reader bridge gives a picker's chosen entry as its name, so the caption would be lost after a
+    // pick: the description carries the caption with the chosen entry (and a label beside the picker names it as
+    // its buddy, which the bridge sends as a labelled-by relation).
     const auto describe = [c] {
-        c->setAccessibleDescription(c->currentIndex() < 0 ? QStringLiteral("Ничего не выбрано")
-                                                          : QStringLiteral("Выбрано: ") + c->currentText());
+        const QString caption = c->accessibleName();
+        c->setAccessibleDescription(c->currentIndex() < 0
+                                        ? caption + QStringLiteral(" — ничего не выбрано")
+                                        : caption + QStringLiteral(" — выбрано: ") + c->currentText());
     };
     describe();
     QObject::connect(c, &QComboBox::currentIndexChanged, c, describe);

@@ -42,8 +42,8 @@ void runPageHandler(const PageContext& context, const std::function<void()>& han
 // Font sizes are given in device-independent pixels, as the window was designed.
 QFont sized(QFont f, qreal pixels, bool bold = false);
 QDateEdit* makeDateEdit(const QString& name, const QString& accessible, const QDate& date, QWidget* parent);
-// A picker whose accessible description says which entry is chosen ("Выбрано: …"), kept current on every change:
-// its accessible name stays the caption.
+// A picker whose accessible description says its caption and which entry is chosen ("БАК: имя — выбрано: …"),
+// kept current on every change: its accessible name stays the caption.
 QComboBox* makeCombo(const QString& name, const QString& accessible, const QString& hint, QWidget* parent);
 // A one-line text box that takes a text of any length whole (a plain QLineEdit cuts it at 32,767 characters).
 QLineEdit* makeLineEdit(const QString& name, const QString& accessible, QWidget* parent, const QString& text = {});
