@@ -27,6 +27,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScopedValueRollback>
+#include <QScreen>
 #include <QStatusBar>
 #include <QTabWidget>
 #include <QTimer>
@@ -47,7 +48,11 @@ TForm_Glavn::TForm_Glavn(DialogService& dialogs, PasswordSetting& password, Cloc
     setObjectName(QStringLiteral("Form_Glavn"));
     setWindowTitle(QStringLiteral("Главное окно приложения \"Velentor\""));
     setCursor(Qt::PointingHandCursor);
-    resize(1345, 696);
+    // The designed restored size, within a smaller screen (a desktop without a window manager does not maximize).
+    QSize restored(1345, 696);
+    if (const QScreen* shown = screen())
+        restored = restored.boundedTo(shown->availableSize());
+    resize(restored);
     FormCreate();
     createQueries();
     buildClosedWindow();

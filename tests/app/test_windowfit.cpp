@@ -82,6 +82,21 @@ TEST_F(WindowFit, EveryControlOfEveryPageIsReachableOnA1280By720Screen)
         ++checked;
     }
     EXPECT_GT(checked, 100);
+    // Every tab's caption is in sight, none behind the tab bar's arrows.
+    for (QTabWidget* tabs : window->findChildren<QTabWidget*>()) {
+        bringToFront(tabs);
+        QCoreApplication::processEvents();
+        EXPECT_LE(tabs->tabBar()->sizeHint().width(), tabs->width()) << tabs->objectName().toStdString();
+        EXPECT_GE(tabs->tabBar()->font().pixelSize(), 12);
+    }
+    // On this screen no page needs scrolling at all.
+    for (QScrollArea* area : window->findChildren<QScrollArea*>()) {
+        bringToFront(area);
+        QCoreApplication::processEvents();
+        ASSERT_TRUE(area->isVisible()) << area->objectName().toStdString();
+        EXPECT_FALSE(area->verticalScrollBar()->isVisible() || area->horizontalScrollBar()->isVisible())
+            << area->objectName().toStdString();
+    }
     // The window still opens at its designed size where the screen has room.
     window->resize(1345, 696);
     EXPECT_EQ(window->size(), QSize(1345, 696));
@@ -95,6 +110,8 @@ TEST_F(WindowFit, WideFieldsKeepTheirDesignedWidthWhereThereIsRoom)
     bringToFront(window->findChild<QWidget*>(QStringLiteral("EditГде")));
     QCoreApplication::processEvents();
     EXPECT_EQ(window->findChild<QWidget*>(QStringLiteral("EditГде"))->width(), 1248);
+    // The captions keep their designed size where they have room.
+    EXPECT_EQ(window->Закладки_Главные->tabBar()->font().pixelSize(), 24);
     window->resize(1280, 720);
     QCoreApplication::processEvents();
     auto* add = window->findChild<QWidget*>(QStringLiteral("ВвестиНО"));

@@ -218,7 +218,9 @@ void NeoplasmsPage::build()
     layout->addWidget(GroupBoxНО);
     ТабНовообразования = new DataGrid(m_query, m_context.dialogs, QStringLiteral("ТабНовообразования"), this);
     ТабНовообразования->setAccessibleName(QStringLiteral("Таблица новообразований"));
-    ТабНовообразования->setMinimumHeight(331);
+    // 331 high on the designed window, the rest of the page on a larger one; lower on a laptop screen, so that the
+    // page needs no scrolling at 1280 × 720.
+    ТабНовообразования->setMinimumHeight(200);
     layout->addWidget(ТабНовообразования, 1);
     const auto click = [this](QToolButton* button, void (NeoplasmsPage::*handler)()) {
         connect(button, &QToolButton::clicked, this,

@@ -5,6 +5,7 @@
 
 #include <QComboBox>
 #include <QDateEdit>
+#include <QEvent>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -142,12 +143,51 @@ void designedWidth(QWidget* field, int width, int minimum)
     field->setSizePolicy(QSizePolicy::Expanding, field->sizePolicy().verticalPolicy());
 }
 
+namespace {
+
+// Keeps every caption of a tab bar in sight: at the designed size where the tabs have room, smaller on a narrow
+// window (a laptop screen) rather than some captions scrolled out of sight behind the bar's arrows.
+class CaptionFit : public QObject
+{
+public:
+    CaptionFit(QTabWidget* tabs, int designed) : QObject(tabs), m_tabs(tabs), m_designed(designed)
+    {
+        tabs->installEventFilter(this);
+    }
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (watched == m_tabs && event->type() == QEvent::Resize && m_tabs->width() != m_fittedWidth)
+            fit();
+        return false;
+    }
+
+private:
+    void fit()
+    {
+        m_fittedWidth = m_tabs->width();
+        QTabBar* bar = m_tabs->tabBar();
+        constexpr int smallest = 12;
+        for (int pixels = m_designed; pixels >= smallest; --pixels) {
+            bar->setFont(sized(bar->font(), pixels));
+            if (bar->sizeHint().width() <= m_fittedWidth)
+                break;
+        }
+    }
+
+    QTabWidget* m_tabs;
+    int m_designed;
+    int m_fittedWidth = -1;
+};
+
+} // namespace
+
 QTabWidget* makeTabs(const QString& name, qreal captionSize, QWidget* parent)
 {
     auto* tabs = new QTabWidget(parent);
     tabs->setObjectName(name);
     tabs->tabBar()->setFont(sized(tabs->font(), captionSize));
     tabs->setDocumentMode(true);
+    new CaptionFit(tabs, qRound(captionSize));
     return tabs;
 }
 
