@@ -165,19 +165,26 @@ namespace {
 
 constexpr qint64 kDayMs = 24LL * 3600 * 1000;
 
-// The room a point's value label takes beside its point, in pixels: half the widest label and a little air.
-qreal halfLabelWidth(QChart* chart)
+// The room the value labels of the end points (those at minX or maxX) take beside their points, in pixels: half
+// the widest of them and a little air. Only the end points' labels can reach past the plot's sides.
+qreal endLabelRoom(QChart* chart, const QList<QPointF>& pending, qreal minX, qreal maxX)
 {
     qreal widest = 0;
+    const auto take = [&](const QList<QPointF>& points, const QFont& font) {
+        const QFontMetricsF metrics(font);
+        for (const QPointF& p : points)
+            if (p.x() == minX || p.x() == maxX)
+                widest = std::max(widest, metrics.horizontalAdvance(chart->locale().toString(p.y(), 'g', 6)));
+    };
+    QFont font;
     for (QAbstractSeries* s : chart->series()) {
         auto* line = qobject_cast<QXYSeries*>(s);
         if (!line || !line->pointLabelsVisible())
             continue;
-        const QFontMetricsF metrics(line->pointLabelsFont());
-        const QList<QPointF> points = line->points();
-        for (const QPointF& p : points)
-            widest = std::max(widest, metrics.horizontalAdvance(chart->locale().toString(p.y(), 'g', 6)));
+        font = line->pointLabelsFont();
+        take(line->points(), font);
     }
+    take(pending, font);
     return widest / 2 + 6;
 }
 
@@ -230,7 +237,7 @@ void rescaleAxes(QChartView* view, const QList<QPointF>& pending)
     // A chart not laid out yet is taken as a narrow one, which asks for the larger margin.
     const qreal plotWidth = chart->plotArea().width() > 200 ? chart->plotArea().width() : 600;
     if (auto* x = dateAxis(chart)) {
-        const DateAxisFit fit = fitDateAxis(minX, maxX, plotWidth, halfLabelWidth(chart));
+        const DateAxisFit fit = fitDateAxis(minX, maxX, plotWidth, endLabelRoom(chart, pending, minX, maxX));
         x->setTickCount(fit.tickCount);
         x->setRange(fit.from, fit.to);
     }

@@ -120,6 +120,7 @@ TEST_F(Charts, TheDateAxisHasMarginsAndTicksOnTheDaysTheyName)
         {"a few days", {{QDate(2026, 12, 10), 5.4}, {QDate(2026, 12, 12), 6.1}, {QDate(2026, 12, 16), 7.8}}},
         {"a month", {{QDate(2026, 11, 16), 5.4}, {QDate(2026, 12, 16), 7.8}}},
         {"years", {{QDate(2019, 3, 1), 5.4}, {QDate(2022, 8, 9), 6.1}, {QDate(2026, 12, 16), 7.8}}},
+        {"long labels at the ends", {{QDate(2021, 3, 1), 1234.56}, {QDate(2026, 12, 16), 0.000123456}}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
