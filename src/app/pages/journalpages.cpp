@@ -301,12 +301,13 @@ void NeoplasmChartPage::showEvent(QShowEvent* event)
 
 void NeoplasmChartPage::chartAllVolumes()
 {
+    // Once: a file without the table says so when the tab is first opened, not at every opening.
+    m_charted = true;
     // A query of its own, so that the journal's grid keeps its rows and its current row.
     store::Query all(m_context.connection, QStringLiteral("QueryНОВсе"));
     all.addSql(QStringLiteral("SELECT * FROM Таб_Новообразования ORDER BY Дата"));
     all.open();
     const DescribeOnExit describe{ГрафикНО, SeriesНО};
-    m_charted = true;
     setChartTitle(ГрафикНО, journals::allVolumesChartTitle());
     SeriesНО->replace(journals::volumePoints(all));
     rescaleAxes(ГрафикНО);
