@@ -6,12 +6,14 @@
 #include <QChart>
 #include <QChartView>
 #include <QDateTimeAxis>
+#include <QFontMetricsF>
 #include <QLegendMarker>
 #include <QLineSeries>
 #include <QScatterSeries>
 #include <QValueAxis>
 
 #include <algorithm>
+#include <cmath>
 #include <limits>
 
 namespace velentor::app {
@@ -38,6 +40,9 @@ QChartView* makeDateChart(const QString& name, const QString& accessibleName, QW
     titleFont.setPixelSize(19); // 18.89 device-independent pixels
     chart->setTitleFont(titleFont);
     chart->legend()->setAlignment(Qt::AlignBottom);
+    // Axis and point labels in the program's Russian form (decimal comma), as the grids show numbers.
+    chart->setLocale(store::textformat::locale());
+    chart->setLocalizeNumbers(true);
 
     auto* axisX = new QDateTimeAxis(chart);
     axisX->setFormat(QStringLiteral("dd.MM.yyyy"));
@@ -156,6 +161,58 @@ void describeChart(QChartView* view, const QLineSeries* data)
     view->setAccessibleDescription(chartDescription(view, data));
 }
 
+namespace {
+
+constexpr qint64 kDayMs = 24LL * 3600 * 1000;
+
+// The room the value labels of the end points (those at minX or maxX) take beside their points, in pixels: half
+// the widest of them and a little air. Only the end points' labels can reach past the plot's sides.
+qreal endLabelRoom(QChart* chart, const QList<QPointF>& pending, qreal minX, qreal maxX)
+{
+    qreal widest = 0;
+    const auto take = [&](const QList<QPointF>& points, const QFont& font) {
+        const QFontMetricsF metrics(font);
+        for (const QPointF& p : points)
+            if (p.x() == minX || p.x() == maxX)
+                widest = std::max(widest, metrics.horizontalAdvance(chart->locale().toString(p.y(), 'g', 6)));
+    };
+    QFont font;
+    for (QAbstractSeries* s : chart->series()) {
+        auto* line = qobject_cast<QXYSeries*>(s);
+        if (!line || !line->pointLabelsVisible())
+            continue;
+        font = line->pointLabelsFont();
+        take(line->points(), font);
+    }
+    take(pending, font);
+    return widest / 2 + 6;
+}
+
+} // namespace
+
+DateAxisFit fitDateAxis(qreal minX, qreal maxX, qreal plotWidth, qreal labelRoom)
+{
+    // A margin at both ends, so that the first and last points and their labels are drawn whole: at least a day, at
+    // least a few percent of the span, and as much as the labels need on a plot of this width.
+    const qreal span = maxX - minX;
+    qreal margin = std::max<qreal>(kDayMs, span * 0.03);
+    if (plotWidth > 2 * labelRoom + 1)
+        margin = std::max(margin, labelRoom * span / (plotWidth - 2 * labelRoom));
+    // Whole days at both ends and a whole number of days between the ticks, so that every tick falls on the
+    // midnight of the date it names and no two ticks name the same date.
+    QDate first = QDateTime::fromMSecsSinceEpoch(static_cast<qint64>(std::floor(minX - margin))).date();
+    const QDateTime lastMoment = QDateTime::fromMSecsSinceEpoch(static_cast<qint64>(std::ceil(maxX + margin)));
+    QDate last = lastMoment.date();
+    if (lastMoment > last.startOfDay())
+        last = last.addDays(1);
+    const qint64 days = std::max<qint64>(2, first.daysTo(last));
+    const qint64 intervals = std::min<qint64>(days, 5);
+    const qint64 step = (days + intervals - 1) / intervals;
+    // The days the ticks add beyond the margins, shared between both ends.
+    first = first.addDays(-(step * intervals - days) / 2);
+    return {first.startOfDay(), first.addDays(step * intervals).startOfDay(), static_cast<int>(intervals + 1)};
+}
+
 void rescaleAxes(QChartView* view, const QList<QPointF>& pending)
 {
     QChart* chart = view->chart();
@@ -177,15 +234,15 @@ void rescaleAxes(QChartView* view, const QList<QPointF>& pending)
     take(pending);
     if (!any)
         return;
-    const qreal day = 24.0 * 3600 * 1000;
-    if (maxX - minX < day) {
-        minX -= day;
-        maxX += day;
+    // A chart not laid out yet is taken as a narrow one, which asks for the larger margin.
+    const qreal plotWidth = chart->plotArea().width() > 200 ? chart->plotArea().width() : 600;
+    if (auto* x = dateAxis(chart)) {
+        const DateAxisFit fit = fitDateAxis(minX, maxX, plotWidth, endLabelRoom(chart, pending, minX, maxX));
+        x->setTickCount(fit.tickCount);
+        x->setRange(fit.from, fit.to);
     }
-    const qreal padY = std::max((maxY - minY) * 0.1, 0.5);
-    if (auto* x = dateAxis(chart))
-        x->setRange(QDateTime::fromMSecsSinceEpoch(static_cast<qint64>(minX)),
-                    QDateTime::fromMSecsSinceEpoch(static_cast<qint64>(maxX)));
+    // Room above the highest point for its value label, and below the lowest for the line's width.
+    const qreal padY = std::max((maxY - minY) * 0.12, 0.5);
     if (auto* y = valueAxis(chart)) {
         y->setRange(minY - padY, maxY + padY);
         y->applyNiceNumbers();

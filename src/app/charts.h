@@ -32,6 +32,16 @@ struct DescribeOnExit
     const QLineSeries* data;
     ~DescribeOnExit() { describeChart(view, data); }
 };
+// The date axis fitted to points from minX to maxX (milliseconds since the epoch): the range, with a margin at both
+// ends that leaves room for labelRoom pixels beside the end points on a plot plotWidth pixels wide, and the number
+// of ticks, which fall on whole days, each on another date.
+struct DateAxisFit
+{
+    QDateTime from;
+    QDateTime to;
+    int tickCount;
+};
+DateAxisFit fitDateAxis(qreal minX, qreal maxX, qreal plotWidth, qreal labelRoom);
 // Fits both axes to the points of every series and to pending, the points about to be put in one of them.
 void rescaleAxes(QChartView* view, const QList<QPointF>& pending = {});
 

@@ -16,6 +16,10 @@ class QListWidget;
 
 namespace velentor::app {
 
+// The file name the save dialog suggests for a report about person made on day:
+// «Отчёт для врача — <Имя> — <dd.MM.yyyy>.pdf».
+QString reportFileName(const QString& person, const QDate& day);
+
 // Asks what goes into the report for the doctor: the person, the period, the sections (all ticked at the start)
 // and indicators to chart even when never out of range. OK stays disabled while no section is ticked.
 class ReportDialog : public QDialog

@@ -29,6 +29,8 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScopedValueRollback>
+#include <QScreen>
+#include <QStatusBar>
 #include <QTabWidget>
 #include <QTimer>
 #include <QUrl>
@@ -48,7 +50,11 @@ TForm_Glavn::TForm_Glavn(DialogService& dialogs, PasswordSetting& password, Cloc
     setObjectName(QStringLiteral("Form_Glavn"));
     setWindowTitle(QStringLiteral("Главное окно приложения \"Velentor\""));
     setCursor(Qt::PointingHandCursor);
-    resize(1345, 696);
+    // The designed restored size, within a smaller screen (a desktop without a window manager does not maximize).
+    QSize restored(1345, 696);
+    if (const QScreen* shown = screen())
+        restored = restored.boundedTo(shown->availableSize());
+    resize(restored);
     FormCreate();
     createQueries();
     buildClosedWindow();
@@ -263,6 +269,7 @@ void TForm_Glavn::reveal()
     Название->hide();
     MemoНапоминания->show();
     Закладки_Главные->show();
+    statusBar()->show();
 }
 
 void TForm_Glavn::placeOverlays()

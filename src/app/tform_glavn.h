@@ -99,6 +99,8 @@ public:
     void СохранитькопиюфайлаБДClick();
     void ОтчётДляВрачаClick(); // tform_glavn_report.cpp
     void CopyFileWithProgressBar1(const QString& Source, const QString& Destination);
+    // Says in the status bar which file a save has just written: what was saved and the file's full path.
+    void announceSaved(const QString& what, const QString& path);
     // passwordchange.cpp
     void СменитьПарольClick();
 
@@ -127,6 +129,8 @@ public:
     QProgressBar* ProgressBar1 = nullptr;
     QLabel* Подождите = nullptr;
     QTabWidget* Закладки_Главные = nullptr;
+    // The status bar's text: the file the last save wrote.
+    QLabel* СообщениеСтроки = nullptr;
 
     // ---- menu
     QMenu* Сохранения = nullptr;

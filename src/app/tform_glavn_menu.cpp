@@ -84,6 +84,7 @@ void exportToWorkbook(TForm_Glavn& window, const LabTablePage& page)
     exports::writeWorkbook(path, layout, exports::workbookTitle(layout, person, indicator), rows);
 
     const QString saved = QFileInfo(path).absoluteFilePath();
+    window.announceSaved(QStringLiteral("Таблица сохранена в файл"), saved);
     if (!window.openDocument(QUrl::fromLocalFile(saved)))
         window.dialogs().information(
             QStringLiteral("Таблица сохранена в файл:\r%1\rНа этом компьютере нет программы, которая открывает файлы "
@@ -159,7 +160,9 @@ void saveChartPicture(TForm_Glavn& window, QChartView* chart)
         const std::optional<QString> chosen = window.dialogs().saveFile(window.SaveDialog_Image);
         if (!chosen)
             return;
-        exports::savePictureBmp(picture, withBmpExtension(*chosen));
+        const QString path = QFileInfo(withBmpExtension(*chosen)).absoluteFilePath();
+        exports::savePictureBmp(picture, path);
+        window.announceSaved(QStringLiteral("Картинка графика сохранена в файл"), path);
     } catch (const std::exception& e) {
         failure = QString::fromUtf8(e.what());
     }
@@ -242,6 +245,7 @@ void TForm_Glavn::СохранитькопиюфайлаБДClick()
         dialogs().warning(saveFailedText, failure);
         return;
     }
+    announceSaved(QStringLiteral("Копия файла базы сохранена в файл"), QFileInfo(paths.destination).absoluteFilePath());
     // The full bar stays up while the message is open.
     dialogs().warning(QStringLiteral("Копия файла базы DB_Velentor.mdb\rуспешно скопирована в:\r") +
                       QDir::toNativeSeparators(dataFolder) + QDir::separator() + exports::backupFolderName() +

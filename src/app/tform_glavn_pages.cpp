@@ -8,9 +8,11 @@
 #include "pages/reminderspage.h"
 
 #include <QBoxLayout>
+#include <QDir>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QProgressBar>
+#include <QStatusBar>
 #include <QTabWidget>
 
 namespace velentor::app {
@@ -19,6 +21,12 @@ PageContext TForm_Glavn::pageContext()
 {
     return {m_dialogs,   Connection, [this] { УпорядочиваниеТаблиц(); }, [this] { return now(); },
             startMoment, foundBefore};
+}
+
+void TForm_Glavn::announceSaved(const QString& what, const QString& path)
+{
+    if (СообщениеСтроки)
+        СообщениеСтроки->setText(what + QStringLiteral(": ") + QDir::toNativeSeparators(path));
 }
 
 void TForm_Glavn::buildPages()
@@ -53,6 +61,14 @@ void TForm_Glavn::buildPages()
 
     waitText(); // made already when connecting had to wait
 
+    // The status bar of the open window, which names the file each save writes.
+    СообщениеСтроки = makeLabel(QString(), statusBar(), QStringLiteral("СообщениеСтроки"));
+    СообщениеСтроки->setAccessibleName(QStringLiteral("Строка состояния"));
+    СообщениеСтроки->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    statusBar()->addWidget(СообщениеСтроки, 1);
+    statusBar()->setSizeGripEnabled(true);
+    statusBar()->hide();
+
     // The page tree first, then each page's controls, in the order the tab chain follows.
     const PageContext context = pageContext();
     Кровь = addPage(Закладки_Главные, QStringLiteral("Кровь"), QStringLiteral("Кровь"));
@@ -78,8 +94,8 @@ void TForm_Glavn::buildPages()
                       QStringLiteral("ГрафОАК"), QStringLiteral("ОАК"));
     ГафОАМ = addPage(ЗакладкиГрафиков, new LabChartPageОАМ(oam, *Query_ОАМ, context, ЗакладкиГрафиков),
                      QStringLiteral("ГафОАМ"), QStringLiteral("ОАМ"));
-    ГрафикНОиУ = addPage(ЗакладкиГрафиков, new NeoplasmChartPage(ЗакладкиГрафиков), QStringLiteral("ГрафикНОиУ"),
-                         QStringLiteral("Новообразования и увеличения"));
+    ГрафикНОиУ = addPage(ЗакладкиГрафиков, new NeoplasmChartPage(context, ЗакладкиГрафиков),
+                         QStringLiteral("ГрафикНОиУ"), QStringLiteral("Новообразования и увеличения"));
     Напоминания = addPage(Закладки, new RemindersPage(*Query_Напоминаний, context, Закладки),
                           QStringLiteral("Напоминания"), QStringLiteral("Напоминания"));
     РефЗначенияБАК = addPage(Закладки, new ReferencePageБАК(bak, *QueryРефЗначБАК, context, Закладки),

@@ -60,6 +60,15 @@ QString withPdfExtension(const QString& fileName)
 
 } // namespace
 
+QString reportFileName(const QString& person, const QDate& day)
+{
+    // A name may hold characters that a file name cannot (a slash) or that other systems refuse.
+    QString name = person.simplified();
+    for (const QChar c : QStringLiteral("/\\:*?\"<>|"))
+        name.replace(c, QLatin1Char('_'));
+    return QStringLiteral("Отчёт для врача — %1 — %2.pdf").arg(name, day.toString(QStringLiteral("dd.MM.yyyy")));
+}
+
 void TForm_Glavn::ОтчётДляВрачаClick()
 {
     ReportDialogDefaults defaults;
@@ -96,9 +105,9 @@ void TForm_Glavn::ОтчётДляВрачаClick()
     }
     request->madeAt = now();
 
-    const std::optional<QString> chosen =
-        m_dialogs.saveFile({QStringLiteral("Сохранение отчёта для врача."), QStringLiteral("Отчёт для врача.pdf"),
-                            QStringLiteral("*.pdf"), QDir::homePath()});
+    const std::optional<QString> chosen = m_dialogs.saveFile({QStringLiteral("Сохранение отчёта для врача."),
+                                                              reportFileName(request->person, request->madeAt.date()),
+                                                              QStringLiteral("*.pdf"), QDir::homePath()});
     if (!chosen)
         return;
     const QString path = QFileInfo(withPdfExtension(*chosen)).absoluteFilePath();
@@ -117,6 +126,7 @@ void TForm_Glavn::ОтчётДляВрачаClick()
         m_dialogs.warning(QStringLiteral("Не получилось сохранить отчёт:\r") + failure, detail);
         return;
     }
+    announceSaved(QStringLiteral("Отчёт для врача сохранён в файл"), path);
     const bool opened =
         !qEnvironmentVariableIsSet("VELENTOR_NO_OPEN") && QDesktopServices::openUrl(QUrl::fromLocalFile(path));
     if (!opened)

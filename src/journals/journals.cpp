@@ -72,6 +72,11 @@ QString volumeChartTitle(store::Query& findings)
     return neoplasmChartTitle(findings.fieldByName(QStringLiteral("Где")).asString());
 }
 
+QString allVolumesChartTitle()
+{
+    return neoplasmChartTitle(QStringLiteral("все новообразования и увеличения"));
+}
+
 QList<QPointF> volumePoints(store::Query& findings)
 {
     struct Point

@@ -40,6 +40,8 @@ void findContaining(store::Query& query, const QString& table, const QString& co
 
 // The title of the volume chart: after the place (Где) of the findings' current row.
 QString volumeChartTitle(store::Query& findings);
+// The title of the volume chart of every finding, before any search.
+QString allVolumesChartTitle();
 // The non-zero volumes (Объём) of the rows against their Дата, in date order whatever the rows' order. Visits
 // every row; the last one is current afterwards.
 QList<QPointF> volumePoints(store::Query& findings);

@@ -99,20 +99,39 @@ TEST_F(Accessibility, PickersKeepTheirCaptionAndSayWhichEntryIsChosen)
         ASSERT_NE(c.picker, nullptr);
         QAccessibleInterface* a = accessible(c.picker);
         EXPECT_EQ(c.picker->accessibleName(), QString::fromUtf8(c.caption));
-        EXPECT_EQ(a->text(QAccessible::Description), QStringLiteral("Ничего не выбрано"));
+        const QString caption = QString::fromUtf8(c.caption);
+        EXPECT_EQ(a->text(QAccessible::Description), caption + QStringLiteral(" — ничего не выбрано"));
         if (c.picker->count() == 0)
             continue;
         const int last = c.picker->count() - 1;
         c.picker->setCurrentIndex(last);
-        EXPECT_EQ(a->text(QAccessible::Description), QStringLiteral("Выбрано: ") + c.picker->itemText(last));
+        // The caption stays in the description after a pick, whatever a bridge makes of the name.
+        EXPECT_EQ(a->text(QAccessible::Description),
+                  caption + QStringLiteral(" — выбрано: ") + c.picker->itemText(last));
         EXPECT_EQ(a->text(QAccessible::Value), c.picker->itemText(last));
         EXPECT_EQ(c.picker->accessibleName(), QString::fromUtf8(c.caption));
         c.picker->setCurrentIndex(-1);
-        EXPECT_EQ(a->text(QAccessible::Description), QStringLiteral("Ничего не выбрано"));
+        EXPECT_EQ(a->text(QAccessible::Description), caption + QStringLiteral(" — ничего не выбрано"));
     }
     // Picking the way a user does changes the description with the chosen person.
     pickPerson(w.ComboBoxИмя_БАК, QStringLiteral("Олег"));
-    EXPECT_EQ(accessible(w.ComboBoxИмя_БАК)->text(QAccessible::Description), QStringLiteral("Выбрано: Олег"));
+    EXPECT_EQ(accessible(w.ComboBoxИмя_БАК)->text(QAccessible::Description),
+              QStringLiteral("БАК: имя — выбрано: Олег"));
+
+    // The label beside a picker labels it.
+    const std::pair<QComboBox*, const char*> labelled[] = {{w.ComboBoxИмя_БАК, "По имени:"},
+                                                           {w.ComboBoxАнализ_ОАК, "По анализу:"},
+                                                           {w.ComboBoxИмя_ОАМ, "По имени:"},
+                                                           {w.ComboBoxИмя_Ден, "По имени:"},
+                                                           {w.ComboBoxПокзатель_Ден, "По показателю:"}};
+    for (const auto& [picker, label] : labelled) {
+        SCOPED_TRACE(picker->accessibleName().toStdString());
+        QStringList labels;
+        for (const auto& relation : accessible(picker)->relations(QAccessible::Label))
+            labels << relation.first->text(QAccessible::Name);
+        // The group box around it labels it too.
+        EXPECT_TRUE(labels.contains(QString::fromUtf8(label))) << labels.join(" | ").toStdString();
+    }
 }
 
 TEST_F(Accessibility, EveryChartHasANameAndAnEmptyOneSaysSo)

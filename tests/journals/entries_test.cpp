@@ -292,7 +292,7 @@ TEST_F(Entries, FindingSearchChartsVolumesInDateOrderWhileTheGridListsNewestFirs
 
     EXPECT_EQ(dialogs.texts(),
               QStringList{QStringLiteral(
-                  "График загружен.\rСмотрите его на закладках Кровь->Графики->Новообразования или увеличения.")});
+                  "График загружен.\rСмотрите его на закладках Кровь->Графики->Новообразования и увеличения.")});
     EXPECT_EQ(columnTexts(*w.QueryНО, QStringLiteral("Где")),
               (QStringList{QStringLiteral("ЩИТОВИДНАЯ"), QStringLiteral("Щитовидная железа"),
                            QStringLiteral("щитовидная, правая доля"), QStringLiteral("Щитовидная железа, узел")}));

@@ -38,12 +38,14 @@ void DensitometryPage::build()
     Таблицы_ден = addPage(Закладки_денситометрия, QStringLiteral("Таблицы_ден"), QStringLiteral("Таблицы"));
     Графики_ден = addPage(Закладки_денситометрия, QStringLiteral("Графики_ден"), QStringLiteral("Графики"));
 
-    auto* layout = new QVBoxLayout(Таблицы_ден);
+    auto* layout = new QVBoxLayout(scrollingBody(Таблицы_ден));
     layout->setContentsMargins(2, 2, 2, 2);
     GroupBox7 = new QGroupBox(QStringLiteral("Данные пола и фильтры:"), Таблицы_ден);
     GroupBox7->setObjectName(QStringLiteral("GroupBox7"));
     GroupBox7->setFont(sized(font(), 18));
-    GroupBox7->setFixedHeight(121);
+    // 121 as designed, taller where the three rows of its controls need it, so none is cut at the bottom.
+    GroupBox7->setMinimumHeight(121);
+    GroupBox7->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     const QFont small = sized(font(), 15);
     ВсегоЗапДен = makeLabel(QStringLiteral("Всего:"), GroupBox7, QStringLiteral("ВсегоЗапДен"));
     Label14 = makeLabel(QStringLiteral("По показателю:"), GroupBox7, QStringLiteral("Label14"));
@@ -84,6 +86,11 @@ void DensitometryPage::build()
     auto* l2 = makeLabel(QStringLiteral("по"), GroupBox7);
     l1->setFont(small);
     l2->setFont(small);
+    // The labels name the controls beside them for a screen reader.
+    Label14->setBuddy(ComboBoxПокзатель_Ден);
+    Label15->setBuddy(ComboBoxИмя_Ден);
+    l1->setBuddy(DateTimePickerДен_с);
+    l2->setBuddy(DateTimePickerДен_по);
     row->addWidget(l1);
     row->addWidget(DateTimePickerДен_с);
     row->addWidget(l2);

@@ -35,18 +35,19 @@ MedicationsPage::MedicationsPage(store::Query& query, const PageContext& context
 
 void MedicationsPage::build()
 {
-    auto* layout = new QVBoxLayout(this);
+    auto* layout = new QVBoxLayout(scrollingBody(this));
     layout->setContentsMargins(2, 2, 2, 2);
     GroupBoxЛек = makeControlPanel(QStringLiteral("GroupBoxЛек"), this);
     auto* v = new QVBoxLayout(GroupBoxЛек);
     const QFont normal = sized(font(), 16);
     EditНазвание = makeLineEdit(QStringLiteral("EditНазвание"), QStringLiteral("Лекарство: название"), GroupBoxЛек);
-    EditНазвание->setFixedWidth(1085);
+    designedWidth(EditНазвание, 1085);
     EditНазвание->setFont(normal);
     MemoОписание = new QPlainTextEdit(GroupBoxЛек);
     MemoОписание->setObjectName(QStringLiteral("MemoОписание"));
     MemoОписание->setAccessibleName(QStringLiteral("Лекарство: описание"));
-    MemoОписание->setFixedSize(1084, 112);
+    MemoОписание->setFixedHeight(112);
+    designedWidth(MemoОписание, 1084);
     MemoОписание->setFont(normal);
     v->addLayout(captioned(QStringLiteral("Название:"), EditНазвание, GroupBoxЛек));
     v->addLayout(captioned(QStringLiteral("Описание:"), MemoОписание, GroupBoxЛек));
@@ -105,7 +106,7 @@ VisitsPage::VisitsPage(store::Query& query, const PageContext& context, QWidget*
 
 void VisitsPage::build()
 {
-    auto* layout = new QVBoxLayout(this);
+    auto* layout = new QVBoxLayout(scrollingBody(this));
     layout->setContentsMargins(2, 2, 2, 2);
     GroupBox8 = makeControlPanel(QStringLiteral("GroupBox8"), this);
     auto* v = new QVBoxLayout(GroupBox8);
@@ -113,7 +114,8 @@ void VisitsPage::build()
     MemoПохВрач = new QPlainTextEdit(GroupBox8);
     MemoПохВрач->setObjectName(QStringLiteral("MemoПохВрач"));
     MemoПохВрач->setAccessibleName(QStringLiteral("Поход к врачу: описание"));
-    MemoПохВрач->setFixedSize(1237, 92);
+    MemoПохВрач->setFixedHeight(92);
+    designedWidth(MemoПохВрач, 1237);
     MemoПохВрач->setFont(normal);
     v->addLayout(captioned(QStringLiteral("Описание:"), MemoПохВрач, GroupBox8));
     const EntryRow row = makeEntryRow(QStringLiteral("PanelПохВрач"), QStringLiteral("EditНайтиПохВрач"),
@@ -174,7 +176,7 @@ NeoplasmsPage::NeoplasmsPage(store::Query& query, const PageContext& context, Ne
 
 void NeoplasmsPage::build()
 {
-    auto* layout = new QVBoxLayout(this);
+    auto* layout = new QVBoxLayout(scrollingBody(this));
     layout->setContentsMargins(2, 2, 2, 2);
     GroupBoxНО = makeControlPanel(QStringLiteral("GroupBoxНО"), this);
     auto* v = new QVBoxLayout(GroupBoxНО);
@@ -185,7 +187,7 @@ void NeoplasmsPage::build()
                          QStringLiteral("Объём")});
     ListBoxНО->hide(); // its items are the captions of the three inputs below
     EditГде = makeLineEdit(QStringLiteral("EditГде"), QStringLiteral("Новообразование: где"), GroupBoxНО);
-    EditГде->setFixedWidth(1248);
+    designedWidth(EditГде, 1248);
     EditРазмеры = makeLineEdit(QStringLiteral("EditРазмеры"), QStringLiteral("Новообразование: размеры"), GroupBoxНО);
     EditРазмеры->setFixedWidth(175);
     NBoxОбём = new NumberSpinBox(GroupBoxНО);
@@ -216,7 +218,9 @@ void NeoplasmsPage::build()
     layout->addWidget(GroupBoxНО);
     ТабНовообразования = new DataGrid(m_query, m_context.dialogs, QStringLiteral("ТабНовообразования"), this);
     ТабНовообразования->setAccessibleName(QStringLiteral("Таблица новообразований"));
-    ТабНовообразования->setMinimumHeight(331);
+    // 331 high on the designed window, the rest of the page on a larger one; lower on a laptop screen, so that the
+    // page needs no scrolling at 1280 × 720.
+    ТабНовообразования->setMinimumHeight(200);
     layout->addWidget(ТабНовообразования, 1);
     const auto click = [this](QToolButton* button, void (NeoplasmsPage::*handler)()) {
         connect(button, &QToolButton::clicked, this,
@@ -237,8 +241,9 @@ void NeoplasmsPage::ВвестиНОClick()
     QString typedVolume = NBoxОбём->text();
     int cursor = 0;
     if (NBoxОбём->validate(typedVolume, cursor) != QValidator::Acceptable) {
-        m_context.dialogs.information(QStringLiteral("В поле Объём не число: «%1».\rВведите объём цифрами, например 99,5.")
-                                          .arg(NBoxОбём->text()));
+        m_context.dialogs.information(
+            QStringLiteral("В поле Объём не число: «%1».\rВведите объём цифрами, например 99,5.")
+                .arg(NBoxОбём->text()));
         abortSilently();
     }
     NBoxОбём->interpretText();
@@ -265,8 +270,13 @@ void NeoplasmsPage::НайтиНОClick()
     journals::findContaining(m_query, QStringLiteral("Таб_Новообразования"), QStringLiteral("Где"), typed);
     m_context.layoutTables();
     m_chartPage.chartVolumes(m_query);
+    // The tabs named as they are captioned.
     m_context.dialogs.information(
-        QStringLiteral("График загружен.\rСмотрите его на закладках Кровь->Графики->Новообразования или увеличения."));
+        QStringLiteral("График загружен.\rСмотрите его на закладках Кровь->Графики->Новообразования и увеличения."));
+}
+
+NeoplasmChartPage::NeoplasmChartPage(const PageContext& context, QWidget* parent) : QWidget(parent), m_context(context)
+{
 }
 
 void NeoplasmChartPage::build()
@@ -278,12 +288,35 @@ void NeoplasmChartPage::build()
         addLineSeries(ГрафикНО, QStringLiteral("SeriesНО"), QStringLiteral("Объём"), QColor(0x00, 0x9D, 0xFF), false);
     ГрафикНО->chart()->legend()->setVisible(false);
     chartLayout->addWidget(ГрафикНО);
-    // The chart stays hidden until a search has drawn it.
+    // The chart stays hidden until it is drawn: by a search, or with every finding when the tab is first opened.
     ГрафикНО->hide();
+}
+
+void NeoplasmChartPage::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    if (!m_charted && m_context.connection.isOpen())
+        runPageHandler(m_context, [this] { chartAllVolumes(); });
+}
+
+void NeoplasmChartPage::chartAllVolumes()
+{
+    // Once: a file without the table says so when the tab is first opened, not at every opening.
+    m_charted = true;
+    // A query of its own, so that the journal's grid keeps its rows and its current row.
+    store::Query all(m_context.connection, QStringLiteral("QueryНОВсе"));
+    all.addSql(QStringLiteral("SELECT * FROM Таб_Новообразования ORDER BY Дата"));
+    all.open();
+    const DescribeOnExit describe{ГрафикНО, SeriesНО};
+    setChartTitle(ГрафикНО, journals::allVolumesChartTitle());
+    SeriesНО->replace(journals::volumePoints(all));
+    rescaleAxes(ГрафикНО);
+    ГрафикНО->show();
 }
 
 void NeoplasmChartPage::chartVolumes(store::Query& findings)
 {
+    m_charted = true;
     const DescribeOnExit describe{ГрафикНО, SeriesНО};
     SeriesНО->clear();
     setChartTitle(ГрафикНО, journals::volumeChartTitle(findings));

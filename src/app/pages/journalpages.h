@@ -78,12 +78,20 @@ class NeoplasmChartPage : public QWidget
 {
     Q_OBJECT
 public:
-    using QWidget::QWidget;
+    NeoplasmChartPage(const PageContext& context, QWidget* parent);
     void build();
     // Charts the volumes of the findings' rows under the title of the current row's place, and shows the chart.
     void chartVolumes(store::Query& findings);
 
+protected:
+    void showEvent(QShowEvent* event) override;
+
 private:
+    // The volumes of every finding, for a page opened before any search.
+    void chartAllVolumes();
+
+    PageContext m_context;
+    bool m_charted = false;
     QChartView* ГрафикНО = nullptr;
     QLineSeries* SeriesНО = nullptr;
 };

@@ -39,12 +39,14 @@ void LabTablePage::build(int groupNumber, LabChartPage* chartPage, QAction* pict
     m_pictureItem = pictureItem;
     m_exportItem = exportItem;
     const QString k = m_kind.name;
-    auto* pageLayout = new QVBoxLayout(this);
+    auto* pageLayout = new QVBoxLayout(scrollingBody(this));
     pageLayout->setContentsMargins(2, 2, 2, 2);
     auto* group = new QGroupBox(QStringLiteral("Данные пола и фильтры:"), this);
     group->setObjectName(QStringLiteral("GroupBox%1").arg(groupNumber));
     group->setFont(sized(font(), 18));
-    group->setFixedHeight(121);
+    // 121 as designed, taller where the three rows of its controls need it, so none is cut at the bottom.
+    group->setMinimumHeight(121);
+    group->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     const QFont small = sized(font(), 15);
 
     m_count = makeLabel(QStringLiteral("Всего:"), group, QStringLiteral("ВсегоЗап") + k);
@@ -91,6 +93,7 @@ void LabTablePage::build(int groupNumber, LabChartPage* chartPage, QAction* pict
     grid->addWidget(m_sex, 1, 0);
     auto* byIndicator = makeLabel(QStringLiteral("По анализу:"), group);
     byIndicator->setFont(small);
+    byIndicator->setBuddy(m_indicator);
     grid->addWidget(byIndicator, 1, 1, Qt::AlignRight);
     grid->addWidget(m_indicator, 1, 2);
     auto* row2 = new QHBoxLayout();
@@ -98,12 +101,13 @@ void LabTablePage::build(int groupNumber, LabChartPage* chartPage, QAction* pict
         auto* l = makeLabel(text, group);
         l->setFont(small);
         row2->addWidget(l);
+        return l;
     };
-    label(QStringLiteral("По имени:"));
+    label(QStringLiteral("По имени:"))->setBuddy(m_person);
     row2->addWidget(m_person);
-    label(QStringLiteral("и датам: с"));
+    label(QStringLiteral("и датам: с"))->setBuddy(m_from);
     row2->addWidget(m_from);
-    label(QStringLiteral("по"));
+    label(QStringLiteral("по"))->setBuddy(m_to);
     row2->addWidget(m_to);
     row2->addWidget(m_refresh);
     row2->addWidget(m_reset);

@@ -5,15 +5,18 @@
 
 #include <QComboBox>
 #include <QDateEdit>
+#include <QEvent>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QToolButton>
 
+#include <algorithm>
 #include <climits>
 
 namespace velentor::app {
@@ -48,11 +51,14 @@ QComboBox* makeCombo(const QString& name, const QString& accessible, const QStri
     c->setAccessibleName(accessible);
     if (!hint.isEmpty())
         c->setToolTip(hint);
-    // Qt's screen-reader bridge gives a picker's chosen entry as its name; the description says it in words that
-    // also reach a reader which shows the caption as the name.
+    // Qt's screen-reader bridge gives a picker's chosen entry as its name, so the caption would be lost after a
+    // pick: the description carries the caption with the chosen entry (and a label beside the picker names it as
+    // its buddy, which the bridge sends as a labelled-by relation).
     const auto describe = [c] {
-        c->setAccessibleDescription(c->currentIndex() < 0 ? QStringLiteral("Ничего не выбрано")
-                                                          : QStringLiteral("Выбрано: ") + c->currentText());
+        const QString caption = c->accessibleName();
+        c->setAccessibleDescription(c->currentIndex() < 0
+                                        ? caption + QStringLiteral(" — ничего не выбрано")
+                                        : caption + QStringLiteral(" — выбрано: ") + c->currentText());
     };
     describe();
     QObject::connect(c, &QComboBox::currentIndexChanged, c, describe);
@@ -116,12 +122,72 @@ QWidget* addPage(QTabWidget* tabs, const QString& name, const QString& caption)
     return addPage(tabs, new QWidget(tabs), name, caption);
 }
 
+QWidget* scrollingBody(QWidget* page)
+{
+    auto* outer = new QVBoxLayout(page);
+    outer->setContentsMargins(0, 0, 0, 0);
+    auto* area = new QScrollArea(page);
+    area->setObjectName(page->objectName() + QStringLiteral("_прокрутка"));
+    area->setFrameShape(QFrame::NoFrame);
+    area->setWidgetResizable(true);
+    auto* body = new QWidget(area);
+    area->setWidget(body);
+    outer->addWidget(area);
+    return body;
+}
+
+void designedWidth(QWidget* field, int width, int minimum)
+{
+    field->setMinimumWidth(std::min(width, minimum));
+    field->setMaximumWidth(width);
+    field->setSizePolicy(QSizePolicy::Expanding, field->sizePolicy().verticalPolicy());
+}
+
+namespace {
+
+// Keeps every caption of a tab bar in sight: at the designed size where the tabs have room, smaller on a narrow
+// window (a laptop screen) rather than some captions scrolled out of sight behind the bar's arrows.
+class CaptionFit : public QObject
+{
+public:
+    CaptionFit(QTabWidget* tabs, int designed) : QObject(tabs), m_tabs(tabs), m_designed(designed)
+    {
+        tabs->installEventFilter(this);
+    }
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (watched == m_tabs && event->type() == QEvent::Resize && m_tabs->width() != m_fittedWidth)
+            fit();
+        return false;
+    }
+
+private:
+    void fit()
+    {
+        m_fittedWidth = m_tabs->width();
+        QTabBar* bar = m_tabs->tabBar();
+        constexpr int smallest = 12;
+        for (int pixels = m_designed; pixels >= smallest; --pixels) {
+            bar->setFont(sized(bar->font(), pixels));
+            if (bar->sizeHint().width() <= m_fittedWidth)
+                break;
+        }
+    }
+
+    QTabWidget* m_tabs;
+    int m_designed;
+    int m_fittedWidth = -1;
+};
+
+} // namespace
+
 QTabWidget* makeTabs(const QString& name, qreal captionSize, QWidget* parent)
 {
     auto* tabs = new QTabWidget(parent);
     tabs->setObjectName(name);
     tabs->tabBar()->setFont(sized(tabs->font(), captionSize));
     tabs->setDocumentMode(true);
+    new CaptionFit(tabs, qRound(captionSize));
     return tabs;
 }
 
@@ -172,8 +238,9 @@ QHBoxLayout* captioned(const QString& caption, QWidget* field, QWidget* parent)
     f.setPixelSize(16);
     label->setFont(f);
     h->addWidget(label);
-    h->addWidget(field);
-    h->addStretch(1);
+    // The field takes the room up to its designed width, the blank after it the rest.
+    h->addWidget(field, 1);
+    h->addStretch(0);
     return h;
 }
 

@@ -42,8 +42,8 @@ void runPageHandler(const PageContext& context, const std::function<void()>& han
 // Font sizes are given in device-independent pixels, as the window was designed.
 QFont sized(QFont f, qreal pixels, bool bold = false);
 QDateEdit* makeDateEdit(const QString& name, const QString& accessible, const QDate& date, QWidget* parent);
-// A picker whose accessible description says which entry is chosen ("Выбрано: …"), kept current on every change:
-// its accessible name stays the caption.
+// A picker whose accessible description says its caption and which entry is chosen ("БАК: имя — выбрано: …"),
+// kept current on every change: its accessible name stays the caption.
 QComboBox* makeCombo(const QString& name, const QString& accessible, const QString& hint, QWidget* parent);
 // A one-line text box that takes a text of any length whole (a plain QLineEdit cuts it at 32,767 characters).
 QLineEdit* makeLineEdit(const QString& name, const QString& accessible, QWidget* parent, const QString& text = {});
@@ -52,6 +52,11 @@ QToolButton* makeToolButton(const QString& name, const QString& accessible, cons
 QPushButton* makeButton(const QString& name, const QString& text, const QString& accessible, QWidget* parent);
 QLabel* makeLabel(const QString& text, QWidget* parent, const QString& name = {});
 QTabWidget* makeTabs(const QString& name, qreal captionSize, QWidget* parent);
+// Lays page out as a frameless scroll area and returns the widget inside it, which holds the page's controls: on a
+// small screen (a 1280 × 720 laptop) a page whose controls do not fit scrolls instead of cutting them off.
+QWidget* scrollingBody(QWidget* page);
+// Gives a field its designed width where the window has room and lets it narrow to minimum where it has not.
+void designedWidth(QWidget* field, int width, int minimum = 200);
 // A plain page added to tabs under the object name and caption.
 QWidget* addPage(QTabWidget* tabs, const QString& name, const QString& caption);
 
