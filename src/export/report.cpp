@@ -400,7 +400,7 @@ ReportJournal gatherJournal(const store::Connection& connection, const ReportReq
 // Page 1's journal lines: the person's reminders still to come, the family's latest medications and visits.
 ReportRecent gatherRecent(const store::Connection& connection, const ReportRequest& request, const Period& period)
 {
-    constexpr int kRecentRows = 10;
+    constexpr int kRecentRows = 6;
     ReportRecent recent;
     recent.until = request.to;
     recent.since = request.to.addMonths(-kReportRecentMonths).addDays(1);

@@ -4,6 +4,7 @@
 #include "pendingfile.h"
 #include "reportchart.h"
 
+#include <QBuffer>
 #include <QDir>
 #include <QFile>
 #include <QFontMetricsF>
@@ -43,15 +44,27 @@ struct TableRow
 class Layout
 {
 public:
-    Layout(QPdfWriter& writer, QPainter& painter) : m_writer(writer), m_painter(painter)
+    // An unbounded layout never breaks pages: it measures how tall a piece is (see y()).
+    Layout(QPdfWriter& writer, QPainter& painter, bool unbounded = false)
+        : m_writer(writer), m_painter(painter), m_unbounded(unbounded)
     {
-        const QRectF paint = writer.pageLayout().paintRectPixels(writer.resolution());
-        m_width = paint.width();
-        m_bottom = paint.height() - 18; // room for the page number
         m_body = font(9);
         m_small = font(7);
+        setScale(1);
         pageStarted();
     }
+
+    // Draws what follows on this page (and pages it breaks onto) at a scale, as on a page 1/scale as large.
+    void setScale(double scale)
+    {
+        const QRectF paint = m_writer.pageLayout().paintRectPixels(m_writer.resolution());
+        m_painter.resetTransform();
+        m_painter.scale(scale, scale);
+        m_width = paint.width() / scale;
+        m_bottom = m_unbounded ? 1e9 : paint.height() / scale - 18; // room for the page number
+    }
+    // The height a full page offers.
+    double pageHeight() const { return m_writer.pageLayout().paintRectPixels(m_writer.resolution()).height() - 18; }
 
     // The writer works at 72 units per inch, so a unit is a point and font sizes are what they say.
     static QFont font(double points, bool bold = false)
@@ -232,6 +245,8 @@ private:
     {
         ++m_page;
         m_y = 0;
+        if (m_unbounded)
+            return;
         m_painter.setFont(m_small);
         m_painter.setPen(Qt::darkGray);
         m_painter.drawText(QRectF(0, m_bottom + 6, m_width, 12), Qt::AlignRight | Qt::AlignVCenter,
@@ -240,6 +255,7 @@ private:
 
     QPdfWriter& m_writer;
     QPainter& m_painter;
+    bool m_unbounded = false;
     double m_width = 0;
     double m_bottom = 0;
     double m_y = 0;
@@ -248,6 +264,13 @@ private:
     QFont m_small;
     QHash<QString, double> m_heights;
 };
+
+void setUpWriter(QPdfWriter& writer)
+{
+    writer.setResolution(72);
+    writer.setPageLayout(
+        QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Portrait, QMarginsF(36, 36, 36, 32), QPageLayout::Point));
+}
 
 // The flag colours of the window's grids, so a value looks the same in both.
 QColor flagColour(analysis::RangeFlag flag)
@@ -402,20 +425,36 @@ void drawLabSummary(Layout& layout, const ReportAnalysis& a)
                          layout.small(), Qt::black, 2);
     } else {
         layout.paragraph(QStringLiteral("Вне нормы при последнем измерении:"), Layout::font(7.5, true), Qt::black, 1);
+        constexpr std::size_t kRows = 16;
+        if (rows.size() > kRows) {
+            const std::size_t rest = rows.size() - (kRows - 1);
+            rows.resize(kRows - 1);
+            TableRow more;
+            more.cells = {{QStringLiteral("… и ещё %1 — см. таблицу").arg(rest)}};
+            rows.push_back(std::move(more));
+        }
         layout.table({w * 0.27, w * 0.11, w * 0.11, w * 0.11, w * 0.11, w * 0.13, w * 0.16},
                      {QStringLiteral("Показатель"), QStringLiteral("Последнее"), QStringLiteral("Дата"),
                       QStringLiteral("Предыдущее"), QStringLiteral("Дата"), QStringLiteral("Изменение"),
                       QStringLiteral("Норма")},
                      rows);
     }
+    // Page 1 stays one page: long lists name the first ones and send the reader to the tables for the rest.
+    const auto capped = [](QStringList items) {
+        constexpr int kNamed = 8;
+        if (items.size() > kNamed) {
+            const qsizetype rest = items.size() - kNamed;
+            items = items.mid(0, kNamed);
+            items << QStringLiteral("и ещё %1 — см. таблицу").arg(rest);
+        }
+        return items.join(QStringLiteral("; ")) + QLatin1Char('.');
+    };
     if (!movedOut.isEmpty())
-        layout.paragraph(QStringLiteral("Вышли за пределы нормы за период: ") + movedOut.join(QStringLiteral("; ")) +
-                             QLatin1Char('.'),
-                         layout.small(), Qt::black, 2);
+        layout.paragraph(QStringLiteral("Вышли за пределы нормы за период: ") + capped(movedOut), layout.small(),
+                         Qt::black, 2);
     if (!movedBack.isEmpty())
-        layout.paragraph(QStringLiteral("Вернулись в норму за период: ") + movedBack.join(QStringLiteral("; ")) +
-                             QLatin1Char('.'),
-                         layout.small(), Qt::black, 2);
+        layout.paragraph(QStringLiteral("Вернулись в норму за период: ") + capped(movedBack), layout.small(), Qt::black,
+                         2);
     if (a.unknownSexCount > 0)
         layout.paragraph(QStringLiteral("Обследований с полом не «м» и не «ж» (норма к ним не применена): %1 — "
                                         "см. под таблицей.")
@@ -765,6 +804,22 @@ void drawJournal(Layout& layout, const ReportJournal& j)
     layout.table(widths, j.columns, rows);
 }
 
+// The scale at which the summary fits page 1: it is drawn once, unseen, to measure it. Not below 0.7, so the text
+// stays legible; a summary longer than that runs on.
+double summaryScale(const ReportData& data, double pageHeight)
+{
+    QBuffer sink;
+    sink.open(QIODevice::WriteOnly);
+    QPdfWriter writer(&sink);
+    setUpWriter(writer);
+    QPainter painter(&writer);
+    Layout measure(writer, painter, true);
+    drawSummary(measure, data);
+    const double height = measure.y();
+    painter.end();
+    return height <= pageHeight ? 1.0 : std::max(0.7, pageHeight / height);
+}
+
 } // namespace
 
 void writeReportPdf(const QString& path, const ReportData& data, const ReportProgress& progress)
@@ -778,9 +833,7 @@ void writeReportPdf(const QString& path, const ReportData& data, const ReportPro
                               .arg(QDir::toNativeSeparators(path), file.errorString()));
     {
         QPdfWriter writer(&file);
-        writer.setResolution(72);
-        writer.setPageLayout(QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Portrait, QMarginsF(36, 36, 36, 32),
-                                         QPageLayout::Point));
+        setUpWriter(writer);
         writer.setTitle(QStringLiteral("Отчёт для врача: ") + data.person);
         writer.setCreator(QStringLiteral("Velentor"));
         QPainter painter;
@@ -794,8 +847,10 @@ void writeReportPdf(const QString& path, const ReportData& data, const ReportPro
             if (progress)
                 progress(std::clamp((done + within) / parts, 0.0, 1.0));
         };
+        // The summary stands alone on page 1, drawn smaller when it is long; the tables begin on the next.
+        layout.setScale(summaryScale(data, layout.pageHeight()));
         drawSummary(layout, data);
-        // The summary stands alone on page 1; the tables begin on the next.
+        layout.setScale(1);
         layout.newPage();
         for (const ReportAnalysis& a : data.analyses) {
             drawDynamics(layout, a);
