@@ -219,10 +219,28 @@ ReportAnalysis gatherAnalysis(const store::Connection& connection, const ReportR
         }
         result.yearsSummarised = true;
     }
+    // Many years share columns, newest first: a column's cells are the latest values among its years.
+    std::vector<std::pair<ReportColumn, std::vector<ReportCell>>> yearColumns;
+    const std::size_t yearsPerColumn = (years.size() + static_cast<std::size_t>(kReportYearColumns) - 1) /
+                                       static_cast<std::size_t>(kReportYearColumns);
+    std::size_t inColumn = 0;
+    for (auto y = years.rbegin(); y != years.rend(); ++y) {
+        if (inColumn == 0) {
+            yearColumns.push_back({{y->second.lastDate, y->first, y->first, 0}, y->second.cells});
+        } else {
+            auto& [column, cells] = yearColumns.back();
+            column.year = y->first;
+            for (std::size_t i = 0; i < indicatorCount; ++i)
+                if (!cells[i].present)
+                    cells[i] = y->second.cells[i];
+        }
+        yearColumns.back().first.examinations += y->second.examinations;
+        inColumn = (inColumn + 1) % std::max<std::size_t>(1, yearsPerColumn);
+    }
     for (auto e = recent.rbegin(); e != recent.rend(); ++e)
-        result.columns.push_back({e->date, 0, 1});
-    for (auto y = years.rbegin(); y != years.rend(); ++y)
-        result.columns.push_back({y->second.lastDate, y->first, y->second.examinations});
+        result.columns.push_back({e->date, 0, 0, 1});
+    for (const auto& column : yearColumns)
+        result.columns.push_back(column.first);
     for (std::size_t i = 0; i < indicatorCount; ++i) {
         ReportIndicator& ind = indicators[i];
         if (ind.count == 0)
@@ -234,8 +252,8 @@ ReportAnalysis gatherAnalysis(const store::Connection& connection, const ReportR
         ind.cells.reserve(result.columns.size());
         for (auto e = recent.rbegin(); e != recent.rend(); ++e)
             ind.cells.push_back(e->cells[i]);
-        for (auto y = years.rbegin(); y != years.rend(); ++y)
-            ind.cells.push_back(y->second.cells[i]);
+        for (const auto& column : yearColumns)
+            ind.cells.push_back(column.second[i]);
         for (const TrendBucket& b : trends[i]) {
             if (!b.any)
                 continue;

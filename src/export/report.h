@@ -55,8 +55,9 @@ struct ReportValue
 // year, of which the cells show the year's last value.
 struct ReportColumn
 {
-    double date = 0; // the examination's date; for a year, that of its last examination
-    int year = 0;    // 0: one examination
+    double date = 0;  // the examination's date; for years, that of their last examination
+    int year = 0;     // 0: one examination; else the (first) year
+    int lastYear = 0; // the last year of a column of several years, else year
     int examinations = 1;
 };
 
@@ -161,9 +162,11 @@ struct ReportData
 };
 
 // How many examinations the dynamics table shows one by one before the earlier ones are summed up by year.
-inline constexpr int kReportExaminationColumns = 24;
+inline constexpr int kReportExaminationColumns = 18;
 // The recent examinations kept one by one when the earlier ones are summed up by year.
-inline constexpr int kReportRecentColumns = 16;
+inline constexpr int kReportRecentColumns = 12;
+// At most this many columns for the earlier years; more years share a column, a few consecutive years each.
+inline constexpr int kReportYearColumns = 12;
 // How many months back from the period's end page 1 lists medications and doctor visits.
 inline constexpr int kReportRecentMonths = 6;
 // The name-less journals list at most this many months back from the period's end (the family's whole life

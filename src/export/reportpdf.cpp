@@ -552,6 +552,8 @@ QString columnHeading(const ReportColumn& c)
 {
     if (c.year == 0)
         return shortDate(c.date);
+    if (c.lastYear != c.year)
+        return QStringLiteral("%1–%2 гг.\n(обсл.: %3)").arg(c.year).arg(c.lastYear).arg(c.examinations);
     return QStringLiteral("%1 г.\n(обсл.: %2)").arg(c.year).arg(c.examinations);
 }
 
@@ -573,7 +575,8 @@ void drawDynamics(Layout& layout, const ReportAnalysis& a)
         about += QStringLiteral(" Пол последнего обследования: %1; столбец «Норма» — для него.").arg(sexText(a.sex));
     if (a.yearsSummarised)
         about += QStringLiteral(" Последние %1 обследований — по одному в столбце; более ранние сведены по годам: в "
-                                "столбце года — последнее значение года.")
+                                "столбце года (или нескольких лет) — последнее значение за эти годы, в заголовке — "
+                                "число обследований.")
                      .arg(kReportRecentColumns);
     layout.paragraph(about, layout.small(), Qt::black, 3);
     if (a.indicators.empty()) {

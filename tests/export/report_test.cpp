@@ -315,8 +315,9 @@ TEST_F(ReportTest, TheDynamicsTableHoldsTheDatabasesCellsNewestFirstAndContinues
 {
     const QString anna = QStringLiteral("Анна");
     const QString bak = QStringLiteral("Таб_БАК");
-    // Twenty examinations: more than one page width of columns. The values tell their examination apart.
-    for (int i = 0; i < 20; ++i) {
+    // Seventeen examinations: more than one page width of columns, not yet so many that the earlier ones are summed
+    // up by year. The values tell their examination apart.
+    for (int i = 0; i < 17; ++i) {
         store::Statement st(m_db, QStringLiteral("INSERT INTO Таб_БАК (Имя, Дата, Пол, Глюкоза, Холестерин_общий) "
                                                  "VALUES (?,?,?,?,?)"));
         st.bind(1, anna);
@@ -340,7 +341,7 @@ TEST_F(ReportTest, TheDynamicsTableHoldsTheDatabasesCellsNewestFirstAndContinues
         const double g = st.columnValue(1).toDouble();
         glucose << QLocale(QLocale::Russian).toString(g, 'g', 6) + (g > 6.1 ? QStringLiteral(" ↑") : QString());
     }
-    ASSERT_EQ(dates.size(), 20);
+    ASSERT_EQ(dates.size(), 17);
     // Each slice: a heading row (Показатель, Норма, its dates) and the glucose row (name, range, its values).
     QStringList shownDates, shownGlucose;
     int slices = 0;
@@ -357,7 +358,7 @@ TEST_F(ReportTest, TheDynamicsTableHoldsTheDatabasesCellsNewestFirstAndContinues
         shownDates << heading.mid(2);
         shownGlucose << row.mid(2);
     }
-    EXPECT_GE(slices, 2) << "twenty dates do not fit one width";
+    EXPECT_GE(slices, 2) << "seventeen dates do not fit one width";
     EXPECT_EQ(shownDates.join(QLatin1Char('|')).toStdString(), dates.join(QLatin1Char('|')).toStdString());
     EXPECT_EQ(shownGlucose.join(QLatin1Char('|')).toStdString(), glucose.join(QLatin1Char('|')).toStdString());
     EXPECT_TRUE(pdfText(path).contains(QStringLiteral("продолжение")));
@@ -379,7 +380,9 @@ TEST_F(ReportTest, AManyYearHistoryKeepsTheLatestExaminationsAndSumsTheRestUpByY
     const QString path = write(r);
     const QString text = pdfText(path);
     EXPECT_TRUE(text.contains(QStringLiteral("сведены по годам")));
-    EXPECT_TRUE(text.contains(QStringLiteral("2010 г.")));
+    // Sixteen earlier years share twelve columns at most: two years a column, the oldest 2010.
+    EXPECT_TRUE(text.contains(QRegularExpression(QStringLiteral("2010(–2011 гг| г)\\."))));
+    EXPECT_TRUE(text.contains(QRegularExpression(QStringLiteral("20\\d\\d–20\\d\\d гг\\. \\(обсл\\.: \\d+\\)"))));
     EXPECT_LE(pdfPages(path), 4);
 }
 
