@@ -635,9 +635,9 @@ void drawDynamics(Layout& layout, const ReportAnalysis& a)
                     row.cells.push_back({});
                 }
             }
-            // A row with nothing in these columns still stands, so every slice lists the same indicators.
-            (void)any;
-            rows.push_back(std::move(row));
+            // A slice lists the indicators measured in its examinations; the rest have nothing to show there.
+            if (any)
+                rows.push_back(std::move(row));
         }
         layout.table(widths, headings, rows);
     }
