@@ -16,6 +16,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <sys/stat.h>
 
 namespace velentor::exports::test {
@@ -422,6 +424,22 @@ TEST_F(ReportTest, DensitometryNamesTheWindowsLinesAndItsClasses)
           "«Остеопения» на −1", "«Остеопороз» на −2,5", "Позв L1 YA Тпоказатель 03.03.2024 -1 норма",
           "Позв L2 YA Тпоказатель 03.03.2024 -2,5 ↓↓ остеопороз"})
         EXPECT_TRUE(text.contains(QString::fromUtf8(expected))) << expected << "\n" << text.toStdString();
+}
+
+TEST_F(ReportTest, ProgressRunsFromZeroToOneWithoutGoingBack)
+{
+    for (int i = 0; i < 600; ++i)
+        analysisRow(QStringLiteral("Таб_ОАК"), QStringLiteral("Анна"), day(2024, 1, 1) + i * 0.5, QStringLiteral("ж"),
+                    QStringLiteral("Гемоглобин"), 120 + i % 30);
+    std::vector<double> told;
+    writeReport(m_db, request(QStringLiteral("Анна")), m_dir.filePath(QStringLiteral("p.pdf")),
+                [&](double f) { told.push_back(f); });
+    ASSERT_GE(told.size(), 5u);
+    EXPECT_TRUE(std::is_sorted(told.begin(), told.end()));
+    EXPECT_GE(told.front(), 0.0);
+    EXPECT_DOUBLE_EQ(told.back(), 1.0);
+    // Reading the 600 rows is told as it goes, not only at its end.
+    EXPECT_TRUE(std::any_of(told.begin(), told.end(), [](double f) { return f > 0.05 && f < 0.55; }));
 }
 
 TEST(ReportSections, KeysRoundTripAndUnknownKeysAreRefused)
