@@ -418,7 +418,7 @@ ReportJournal gatherJournal(const store::Connection& connection, const ReportReq
 // Page 1's journal lines: the person's reminders still to come, the family's latest medications and visits.
 ReportRecent gatherRecent(const store::Connection& connection, const ReportRequest& request, const Period& period)
 {
-    constexpr int kRecentRows = 6;
+    constexpr int kRecentRows = 5;
     ReportRecent recent;
     recent.until = request.to;
     recent.since = request.to.addMonths(-kReportRecentMonths).addDays(1);

@@ -425,7 +425,7 @@ void drawLabSummary(Layout& layout, const ReportAnalysis& a)
                          layout.small(), Qt::black, 2);
     } else {
         layout.paragraph(QStringLiteral("Вне нормы при последнем измерении:"), Layout::font(7.5, true), Qt::black, 1);
-        constexpr std::size_t kRows = 16;
+        constexpr std::size_t kRows = 10;
         if (rows.size() > kRows) {
             const std::size_t rest = rows.size() - (kRows - 1);
             rows.resize(kRows - 1);
@@ -441,7 +441,7 @@ void drawLabSummary(Layout& layout, const ReportAnalysis& a)
     }
     // Page 1 stays one page: long lists name the first ones and send the reader to the tables for the rest.
     const auto capped = [](QStringList items) {
-        constexpr int kNamed = 8;
+        constexpr int kNamed = 5;
         if (items.size() > kNamed) {
             const qsizetype rest = items.size() - kNamed;
             items = items.mid(0, kNamed);
@@ -465,27 +465,34 @@ void drawLabSummary(Layout& layout, const ReportAnalysis& a)
 void drawDensitometrySummary(Layout& layout, const ReportAnalysis& a)
 {
     const double w = layout.width();
-    std::vector<TableRow> rows;
-    for (const ReportIndicator& ind : a.indicators) {
-        if (!ind.tScore)
-            continue;
-        TableRow row;
-        row.cells = {{reportIndicatorText(ind.name)},
-                     {shortDate(ind.latest.date)},
-                     valueCell(ind.latest.value, ind.latest.judgement.flag),
-                     {tScoreClass(ind.latest.value), flagColour(ind.latest.judgement.flag)}};
-        rows.push_back(std::move(row));
-    }
-    if (rows.empty()) {
+    // Two sites to a row, so thirteen T-score columns take seven lines.
+    std::vector<const ReportIndicator*> sites;
+    for (const ReportIndicator& ind : a.indicators)
+        if (ind.tScore)
+            sites.push_back(&ind);
+    if (sites.empty()) {
         layout.paragraph(QStringLiteral("T-критерий за период не измерен."), layout.small(), Qt::black, 2);
         return;
     }
-    layout.paragraph(QStringLiteral("Класс по последнему обследованию каждого участка:"), Layout::font(7.5, true),
-                     Qt::black, 1);
-    layout.table(
-        {w * 0.46, w * 0.16, w * 0.16, w * 0.22},
-        {QStringLiteral("Участок"), QStringLiteral("Дата"), QStringLiteral("T-критерий"), QStringLiteral("Класс")},
-        rows);
+    std::vector<TableRow> rows;
+    for (std::size_t i = 0; i < sites.size(); i += 2) {
+        TableRow row;
+        for (std::size_t k = i; k < std::min(i + 2, sites.size()); ++k) {
+            const ReportIndicator& ind = *sites[k];
+            QString site = ind.name;
+            site.remove(QStringLiteral("_Тпоказатель"));
+            row.cells.push_back({reportIndicatorText(site)});
+            row.cells.push_back({shortDate(ind.latest.date)});
+            row.cells.push_back(valueCell(ind.latest.value, ind.latest.judgement.flag));
+            row.cells.push_back({tScoreClass(ind.latest.value), flagColour(ind.latest.judgement.flag)});
+        }
+        rows.push_back(std::move(row));
+    }
+    layout.paragraph(QStringLiteral("Класс по последнему обследованию каждого участка (T-критерий):"),
+                     Layout::font(7.5, true), Qt::black, 1);
+    const QStringList half = {QStringLiteral("Участок"), QStringLiteral("Дата"), QStringLiteral("T"),
+                              QStringLiteral("Класс")};
+    layout.table({w * 0.23, w * 0.1, w * 0.07, w * 0.1, w * 0.23, w * 0.1, w * 0.07, w * 0.1}, half + half, rows);
     layout.paragraph(tScoreClassesText(), layout.small(), Qt::darkGray, 2);
 }
 

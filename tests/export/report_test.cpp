@@ -299,7 +299,7 @@ TEST_F(ReportTest, PageOneIsTheSummaryWithLatestValuesPreviousValuesAndDirection
          {"Пациент: Анна", "Пол: женский («ж»)", "Период: с 01.01.2024 по 31.12.2024", "Вне нормы при последнем",
           "Вышли за пределы нормы за период: Глюкоза (в начале периода 5,5 от 01.02.2024)",
           "Вернулись в норму за период: Холестерин общий (4,75 от 02.09.2024; в начале периода 6,25 ↑)",
-          "Шейка бедра левая YA Тпоказатель", "остеопения", "Сдать глюкозу", "Эндокринолог"})
+          "Шейка бедра левая YA 03.10.2024 -1,5 ↓ остеопения", "Сдать глюкозу", "Эндокринолог"})
         EXPECT_TRUE(one.contains(QString::fromUtf8(expected))) << expected << "\n" << one.toStdString();
     for (const char* absent : {"Сделано давно", "Чужое", "Давний визит", "динамика"})
         EXPECT_FALSE(one.contains(QString::fromUtf8(absent))) << absent;
@@ -419,10 +419,9 @@ TEST_F(ReportTest, DensitometryNamesTheWindowsLinesAndItsClasses)
     ReportRequest r = request(anna);
     r.sections = {ReportSection::Densitometry};
     const QString text = pdfText(write(r));
-    for (const char* expected :
-         {"норма — T ≥ −1", "остеопения — −2,5 < T < −1", "остеопороз — T ≤ −2,5", "«Норма» на +2,5",
-          "«Остеопения» на −1", "«Остеопороз» на −2,5", "Позв L1 YA Тпоказатель 03.03.2024 -1 норма",
-          "Позв L2 YA Тпоказатель 03.03.2024 -2,5 ↓↓ остеопороз"})
+    for (const char* expected : {"норма — T ≥ −1", "остеопения — −2,5 < T < −1", "остеопороз — T ≤ −2,5",
+                                 "«Норма» на +2,5", "«Остеопения» на −1", "«Остеопороз» на −2,5",
+                                 "Позв L1 YA 03.03.2024 -1 норма", "Позв L2 YA 03.03.2024 -2,5 ↓↓ остеопороз"})
         EXPECT_TRUE(text.contains(QString::fromUtf8(expected))) << expected << "\n" << text.toStdString();
 }
 
