@@ -5,6 +5,7 @@
 
 #include "store/connection.h"
 #include "store/dayserial.h"
+#include "store/schema.h"
 #include "store/standardschema.h"
 #include "store/statement.h"
 
@@ -17,6 +18,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 
 #include <sys/stat.h>
 
@@ -311,6 +313,41 @@ TEST_F(ReportTest, PageOneIsTheSummaryWithLatestValuesPreviousValuesAndDirection
     // The tables begin on page 2.
     EXPECT_TRUE(pageText(path, 2).startsWith(QStringLiteral("Биохимический анализ крови (БАК): динамика")))
         << pageText(path, 2).left(200).toStdString();
+}
+
+TEST_F(ReportTest, ALongSummaryStillKeepsToPageOne)
+{
+    // Every laboratory indicator in range at first and far above it at the end, every T-score measured, and full
+    // journals: as long as a summary gets.
+    const QString anna = QStringLiteral("Анна");
+    for (const QString& table : {QStringLiteral("Таб_БАК"), QStringLiteral("Таб_ОАК"), QStringLiteral("Таб_ОАМ")}) {
+        for (const store::standardschema::Indicator& ind : store::standardschema::indicatorRanges(table)) {
+            const double max = std::isnan(ind.womenMax) ? 10 : ind.womenMax;
+            analysisRow(table, anna, day(2024, 2, 1), QStringLiteral("ж"), ind.name, max > 0 ? max * 0.9 : 1);
+            analysisRow(table, anna, day(2024, 11, 1), QStringLiteral("ж"), ind.name, max * 3 + 1);
+        }
+    }
+    for (const QString& t : store::schema::tScoreColumns())
+        analysisRow(QStringLiteral("Таб_Ден"), anna, day(2024, 6, 1), QStringLiteral("ж"), t, -2.75);
+    for (int i = 0; i < 40; ++i) {
+        m_db.exec(
+            QStringLiteral("INSERT INTO Tab_Lek (Название, Описание, Дата) VALUES ('Лекарство %1', 'по схеме', %2)")
+                .arg(i)
+                .arg(day(2024, 7, 1) + i * 4, 0, 'f', 6));
+        m_db.exec(QStringLiteral("INSERT INTO Таб_ПоходыВрач (Событие, Дата) VALUES ('Визит %1', %2)")
+                      .arg(i)
+                      .arg(day(2024, 7, 1) + i * 4, 0, 'f', 6));
+        m_db.exec(QStringLiteral("INSERT INTO Таб_Напоминания (Дата, Имя, Что_сделать) VALUES (%1, 'Анна', 'Дело %2')")
+                      .arg(day(2025, 3, 1) + i, 0, 'f', 6)
+                      .arg(i));
+    }
+    const QString path = write(request(anna));
+    const QString one = pageText(path, 1);
+    EXPECT_TRUE(one.contains(QStringLiteral("Вне нормы при последнем измерении")));
+    EXPECT_TRUE(one.contains(QStringLiteral("см. таблицу")));
+    EXPECT_TRUE(one.contains(QStringLiteral("Походы к врачам")));
+    EXPECT_TRUE(pageText(path, 2).startsWith(QStringLiteral("Биохимический анализ крови (БАК): динамика")))
+        << pageText(path, 2).left(300).toStdString();
 }
 
 TEST_F(ReportTest, TheDynamicsTableHoldsTheDatabasesCellsNewestFirstAndContinuesWithTheIndicatorColumn)
