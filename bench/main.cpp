@@ -350,7 +350,7 @@ int runner(int argc, char* argv[])
     step("zerofill", [&] { itemZeroFill(s, stress); });
     step("backup", [&] { itemBackup(s, stress); });
     step("memory", [&] { itemMemory(s, stress); });
-    step("report", [&] { itemReport(s, lifetime); });
+    step("report", [&] { itemReport(s, lifetime, stress); });
     step("csv", [&] { itemCsv(s, stress); });
     printTable(s);
     return 0;

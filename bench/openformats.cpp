@@ -14,6 +14,7 @@
 
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QFileInfo>
 
 #include <cstdio>
@@ -29,6 +30,20 @@ double cpuSeconds()
     timespec ts{};
     clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
     return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) / 1e9;
+}
+
+// The pages of a PDF as written by Qt: its page objects.
+int pdfPageCount(const QString& path)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        return 0;
+    const QByteArray bytes = f.readAll();
+    int pages = 0;
+    for (qsizetype at = bytes.indexOf("/Type /Page"); at >= 0; at = bytes.indexOf("/Type /Page", at + 1))
+        if (at + 11 >= bytes.size() || bytes.at(at + 11) != 's')
+            ++pages;
+    return pages;
 }
 
 } // namespace
@@ -55,27 +70,35 @@ int openFormatsChild(const QString& mode, const QString& dir, int repeat, const 
             QElapsedTimer t;
             t.start();
             const double cpu0 = cpuSeconds();
-            const exports::ReportData data = exports::gatherReport(connection, request);
-            gathering.push_back(seconds(t));
-            exports::writeReportPdf(pdf, data);
+            // As the window and velentor-db write it, progress told all along.
+            int told = 0;
+            exports::writeReport(connection, request, pdf, [&](double) { ++told; });
             times.push_back(seconds(t));
             cpu.push_back(cpuSeconds() - cpu0);
             if (r == 0) {
+                // What went in: the values read and the charts drawn, from the data alone.
+                const exports::ReportData data = exports::gatherReport(connection, request);
                 std::size_t values = 0, charts = 0;
                 for (const auto& a : data.analyses)
                     for (const auto& i : a.indicators) {
-                        values += i.values.size();
-                        charts += i.charted ? 1 : 0;
+                        values += static_cast<std::size_t>(i.count);
+                        charts += i.charted && !i.tScore ? 1 : 0;
                     }
                 result("values", static_cast<double>(values));
                 result("charts", static_cast<double>(charts));
                 result("first_s", times.back());
+                result("progress_calls", told);
             }
+            QElapsedTimer g;
+            g.start();
+            (void)exports::gatherReport(connection, request);
+            gathering.push_back(seconds(g));
         }
         result("report_s", median(times));
         result("gather_s", median(gathering));
         result("cpu_s", median(cpu));
         result("pdf_bytes", static_cast<double>(QFileInfo(pdf).size()));
+        result("pages", static_cast<double>(pdfPageCount(pdf)));
         result("ok", 1);
         return 0;
     }
@@ -106,17 +129,18 @@ int openFormatsChild(const QString& mode, const QString& dir, int repeat, const 
 
 // ---- the runner's side ----
 
-void itemReport(const Settings& s, const QString& folder)
+namespace {
+
+// One report against the same rows read by bare SQL in the shell (each table of the report once per run).
+void reportRow(const Settings& s, const QString& folder, const QString& item, const QString& person, const QDate& from,
+               const QDate& to, double goalSeconds, int goalPages, double goalBytes)
 {
     const QString db = QDir(folder).filePath(QStringLiteral("DB_Velentor.mdb"));
-    const QString person = persons().at(0).name;
-    const QDate from(1986, 1, 1), to(2026, 1, 1);
     const auto ours =
         child(s, QStringLiteral("report"),
               {QStringLiteral("report"), QStringLiteral("--dir"), folder, QStringLiteral("--repeat"),
                QString::number(std::min(s.runs, 3)), QStringLiteral("--person"), person, QStringLiteral("--from"),
                from.toString(Qt::ISODate), QStringLiteral("--to"), to.toString(Qt::ISODate)});
-    // The limit: the same rows read by bare SQL, each table of the report once per run.
     const double a = store::dayserial::fromDate(from), b = store::dayserial::fromDate(to.addDays(1));
     QString one;
     for (const QString& t : {QStringLiteral("Таб_БАК"), QStringLiteral("Таб_ОАК"), QStringLiteral("Таб_ОАМ"),
@@ -141,19 +165,42 @@ void itemReport(const Settings& s, const QString& folder)
     for (double x : lines)
         total += x;
     const double limit = std::max(total / s.runs, 0.0005); // the shell's timer counts whole milliseconds
-    const QString item = QStringLiteral("7 report for the doctor, lifetime, 1 person");
+    QString goal = QStringLiteral("< %1 s").arg(goalSeconds);
+    if (goalPages > 0)
+        goal += QStringLiteral(", < %1 pages").arg(goalPages);
+    if (goalBytes > 0)
+        goal += QStringLiteral(", < %1").arg(mbText(goalBytes));
     if (!ours || !ours->count("report_s") || lines.empty())
-        return failedRow(item, QStringLiteral("< 2 s"));
+        return failedRow(item, goal);
     const double t = ours->at("report_s");
-    addRow({item, timeText(t), timeText(limit) + QStringLiteral(" same rows, bare SQL"), t / limit,
-            QStringLiteral("< 2 s"), t < 2.0});
-    g_notes << QStringLiteral("7 report: «%1» 1986–2026, %2 values, %3 charts, %4 PDF; reading %5, first run %6, "
-                              "opening the file %7, CPU time %8")
-                   .arg(person)
+    const double pages = ours->at("pages"), bytes = ours->at("pdf_bytes");
+    const bool pass = t < goalSeconds && (goalPages <= 0 || pages < goalPages) && (goalBytes <= 0 || bytes < goalBytes);
+    addRow({item, QStringLiteral("%1, %2 pages, %3").arg(timeText(t)).arg(pages).arg(mbText(bytes)),
+            timeText(limit) + QStringLiteral(" same rows, bare SQL"), t / limit, goal, pass});
+    g_notes << QStringLiteral("%1: «%2» %3–%4, %5 values, %6 charts; reading %7, first run %8, opening the file %9, "
+                              "CPU time %10")
+                   .arg(item.left(2).trimmed(), person, from.toString(QStringLiteral("dd.MM.yyyy")),
+                        to.toString(QStringLiteral("dd.MM.yyyy")))
                    .arg(ours->at("values"))
                    .arg(ours->at("charts"))
-                   .arg(mbText(ours->at("pdf_bytes")), timeText(ours->at("gather_s")), timeText(ours->at("first_s")),
-                        timeText(ours->at("open_s")), timeText(ours->count("cpu_s") ? ours->at("cpu_s") : 0));
+                   .arg(timeText(ours->at("gather_s")), timeText(ours->at("first_s")), timeText(ours->at("open_s")),
+                        timeText(ours->count("cpu_s") ? ours->at("cpu_s") : 0));
+}
+
+} // namespace
+
+void itemReport(const Settings& s, const QString& lifetime, const QString& stress)
+{
+    // The generated records end on 1 January 2026: that day stands for "today", so the default period (the last two
+    // years) holds two years of records whatever the date of the run.
+    const QDate last(2026, 1, 1), first(1986, 1, 1);
+    const QString person = persons().at(0).name; // the first of the family has the most rows (rows go round)
+    reportRow(s, lifetime, QStringLiteral("7a report for the doctor, lifetime, 1 person, last 2 years"), person,
+              last.addYears(-2), last, 0.5, 0, 0);
+    reportRow(s, lifetime, QStringLiteral("7b report for the doctor, lifetime, 1 person, whole history"), person, first,
+              last, 2.0, 40, 0);
+    reportRow(s, stress, QStringLiteral("7c report for the doctor, stress, busiest person, whole history"), person,
+              first, last, 5.0, 0, 5e6);
 }
 
 void itemCsv(const Settings& s, const QString& folder)

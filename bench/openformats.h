@@ -12,9 +12,11 @@ int openFormatsChild(const QString& mode, const QString& dir, int repeat, const 
                      const QDate& to);
 
 struct Settings;
-// Items 7 and 8: the report for the doctor on the lifetime database against the same rows read by bare SQL, and
+// Items 7 and 8: the report for the doctor (the lifetime database's person over the last two years and over the
+// whole history, the stress database's busiest person over the whole history) against the same rows read by bare
+// SQL, and
 // the CSV export of the stress database against the sqlcipher shell writing the same tables.
-void itemReport(const Settings& s, const QString& folder);
+void itemReport(const Settings& s, const QString& lifetime, const QString& stress);
 void itemCsv(const Settings& s, const QString& folder);
 
 } // namespace velentor::bench

@@ -30,10 +30,9 @@ std::optional<double> boundOf(const QVariant& cell)
 
 Sex sexOf(const QString& text)
 {
-    const QString s = text.trimmed().toLower();
-    if (s == QStringLiteral("м"))
+    if (text == QStringLiteral("м"))
         return Sex::Man;
-    if (s == QStringLiteral("ж"))
+    if (text == QStringLiteral("ж"))
         return Sex::Woman;
     return Sex::Unknown;
 }

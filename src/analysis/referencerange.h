@@ -17,7 +17,8 @@ namespace velentor::analysis {
 
 enum class Sex { Unknown, Man, Woman };
 
-// "м"/"ж" in either letter case and with surrounding blanks; anything else is Unknown (no reference applies).
+// Exactly "м" or "ж" (lower case, no blanks), as the reference boxes beside the charts look the sex up; "М", "Ж",
+// " м" or anything else is Unknown, so no reference applies and nothing is flagged.
 Sex sexOf(const QString& text);
 
 // One sex's bounds of one indicator. A missing, empty, unreadable or 0 bound is none: the program treats 0 as empty.

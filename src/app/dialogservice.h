@@ -2,6 +2,8 @@
 
 #include "export/report.h"
 
+#include <functional>
+
 #include <QDate>
 #include <QList>
 #include <QString>
@@ -44,8 +46,12 @@ struct ReportDialogDefaults
 {
     QStringList persons; // the names of every kind, each once
     QString person;      // picked at the start when among persons, else the first of them
-    QDate from;
+    QDate from;          // the last two years up to today, at the start
     QDate to;
+    QDate today; // the whole history ends on it
+    // The earliest date of a person's records in the given sections (invalid when none): where the whole history
+    // starts. Asked only when the user chooses the whole history.
+    std::function<QDate(const QString& person, const QList<exports::ReportSection>& sections)> earliest;
     // The laboratory indicators that may be charted on request: kind name ("БАК") and indicator.
     QList<std::pair<QString, QString>> indicators;
 };

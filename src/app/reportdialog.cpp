@@ -21,7 +21,8 @@ namespace {
 constexpr int kIndicatorRole = Qt::UserRole + 1;
 }
 
-ReportDialog::ReportDialog(const ReportDialogDefaults& defaults, QWidget* parent) : QDialog(parent)
+ReportDialog::ReportDialog(const ReportDialogDefaults& defaults, QWidget* parent)
+    : QDialog(parent), m_defaults(defaults)
 {
     setObjectName(QStringLiteral("ДиалогОтчётаДляВрача"));
     setWindowTitle(QStringLiteral("Отчёт для врача (PDF)"));
@@ -48,6 +49,22 @@ ReportDialog::ReportDialog(const ReportDialogDefaults& defaults, QWidget* parent
     dates->addWidget(m_to);
     dates->addStretch(1);
     form->addRow(buddyLabel(QStringLiteral("Даты: с"), m_from), dates);
+    // The period in one click: the whole history of the person, or back to the last two years.
+    auto* periods = new QHBoxLayout();
+    m_lastYears = new QPushButton(QStringLiteral("Последние два года"), this);
+    m_lastYears->setObjectName(QStringLiteral("ОтчётПоследниеДваГода"));
+    m_lastYears->setAccessibleName(QStringLiteral("Отчёт: период — последние два года по сегодня"));
+    m_wholeHistory = new QPushButton(QStringLiteral("Вся история"), this);
+    m_wholeHistory->setObjectName(QStringLiteral("ОтчётВсяИстория"));
+    m_wholeHistory->setAccessibleName(QStringLiteral("Отчёт: период — вся история, с первой записи по сегодня"));
+    m_wholeHistory->setAutoDefault(false);
+    m_lastYears->setAutoDefault(false);
+    connect(m_wholeHistory, &QPushButton::clicked, this, &ReportDialog::showWholeHistory);
+    connect(m_lastYears, &QPushButton::clicked, this, &ReportDialog::showLastYears);
+    periods->addWidget(m_lastYears);
+    periods->addWidget(m_wholeHistory);
+    periods->addStretch(1);
+    form->addRow(QString(), periods);
     layout->addLayout(form);
 
     auto* sections = new QGroupBox(QStringLiteral("Что включить:"), this);
@@ -94,6 +111,29 @@ ReportDialog::ReportDialog(const ReportDialogDefaults& defaults, QWidget* parent
     connect(m_buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
     layout->addWidget(m_buttons);
     updateOk();
+}
+
+QDate ReportDialog::today() const
+{
+    return m_defaults.today.isValid() ? m_defaults.today : QDate::currentDate();
+}
+
+void ReportDialog::showWholeHistory()
+{
+    QDate first;
+    const exports::ReportRequest r = request();
+    if (m_defaults.earliest && !r.person.isEmpty())
+        first = m_defaults.earliest(r.person, r.sections.isEmpty() ? exports::allReportSections() : r.sections);
+    const QDate last = today();
+    // A person without dated records (or with all of them after today) gets today alone.
+    m_from->setDate(first.isValid() && first <= last ? first : last);
+    m_to->setDate(last);
+}
+
+void ReportDialog::showLastYears()
+{
+    m_from->setDate(today().addYears(-2));
+    m_to->setDate(today());
 }
 
 QCheckBox* ReportDialog::sectionBox(exports::ReportSection section) const

@@ -13,6 +13,7 @@ class QComboBox;
 class QDateEdit;
 class QDialogButtonBox;
 class QListWidget;
+class QPushButton;
 
 namespace velentor::app {
 
@@ -20,8 +21,9 @@ namespace velentor::app {
 // «Отчёт для врача — <Имя> — <dd.MM.yyyy>.pdf».
 QString reportFileName(const QString& person, const QDate& day);
 
-// Asks what goes into the report for the doctor: the person, the period, the sections (all ticked at the start)
-// and indicators to chart even when never out of range. OK stays disabled while no section is ticked.
+// Asks what goes into the report for the doctor: the person, the period (the last two years at the start; one
+// click gives the whole history), the sections (all ticked at the start) and indicators to chart even when never
+// out of range. OK stays disabled while no section is ticked.
 class ReportDialog : public QDialog
 {
     Q_OBJECT
@@ -37,9 +39,14 @@ public:
     QCheckBox* sectionBox(exports::ReportSection section) const;
     QListWidget* chartList() const { return m_charts; }
     QDialogButtonBox* buttons() const { return m_buttons; }
+    QPushButton* wholeHistoryButton() const { return m_wholeHistory; }
+    QPushButton* lastYearsButton() const { return m_lastYears; }
 
 private:
     void updateOk();
+    void showWholeHistory();
+    void showLastYears();
+    QDate today() const;
 
     QComboBox* m_person = nullptr;
     QDateEdit* m_from = nullptr;
@@ -47,6 +54,9 @@ private:
     std::vector<std::pair<exports::ReportSection, QCheckBox*>> m_sections;
     QListWidget* m_charts = nullptr;
     QDialogButtonBox* m_buttons = nullptr;
+    QPushButton* m_wholeHistory = nullptr;
+    QPushButton* m_lastYears = nullptr;
+    ReportDialogDefaults m_defaults;
 };
 
 } // namespace velentor::app

@@ -12,10 +12,14 @@
 #include "store/storeerror.h"
 
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QDateEdit>
 #include <QDesktopServices>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFileInfo>
+#include <QProgressBar>
+#include <QScopeGuard>
 #include <QUrl>
 
 #include <algorithm>
@@ -77,11 +81,16 @@ void TForm_Glavn::ОтчётДляВрачаClick()
         m_dialogs.information(QStringLiteral("В базе нет ни одного человека с записями: отчёт составить не о ком."));
         return;
     }
-    // The period and the person of the БАК filter, as the user last set them.
+    // The person of the БАК filter, as the user last set it; the last two years up to today, what a doctor asks
+    // for first (the whole history is one click away in the dialog).
     if (БАК->personPicker()->currentIndex() >= 0)
         defaults.person = БАК->personPicker()->currentText();
-    defaults.from = БАК->fromDate()->date();
-    defaults.to = БАК->toDate()->date();
+    defaults.today = now().date();
+    defaults.from = defaults.today.addYears(-2);
+    defaults.to = defaults.today;
+    defaults.earliest = [this](const QString& person, const QList<exports::ReportSection>& sections) {
+        return exports::earliestReportDate(Connection, person, sections);
+    };
     for (const LabTablePage* page : std::initializer_list<const LabTablePage*>{БАК, ОАК, ОАМ})
         for (int i = 0; i < page->indicatorPicker()->count(); ++i)
             defaults.indicators.append({page->kind().name, page->indicatorPicker()->itemText(i)});
@@ -114,14 +123,43 @@ void TForm_Glavn::ОтчётДляВрачаClick()
 
     // The writer leaves nothing behind on failure; the box says why in the user's words.
     QString failure, detail;
+    // A report longer than a moment shows the window's progress bar; the window takes no input meanwhile.
+    const QString barName = ProgressBar1->accessibleName();
+    QElapsedTimer running, sinceRepaint;
+    running.start();
+    const auto progress = [&](double fraction) {
+        if (ProgressBar1->isHidden()) {
+            if (running.elapsed() < 300)
+                return;
+            ProgressBar1->setAccessibleName(QStringLiteral("Ход составления отчёта для врача"));
+            ProgressBar1->setRange(0, 1000);
+            ProgressBar1->show();
+            ProgressBar1->raise();
+        } else if (sinceRepaint.isValid() && sinceRepaint.elapsed() < 50) {
+            return;
+        }
+        ProgressBar1->setValue(static_cast<int>(std::clamp(fraction, 0.0, 1.0) * 1000));
+        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+        sinceRepaint.start();
+    };
+    const auto hideBar = [&] {
+        if (ProgressBar1->isVisible()) {
+            ProgressBar1->hide();
+            QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+        }
+        ProgressBar1->setAccessibleName(barName);
+    };
+    // Whatever else may fail on the way, the bar does not stay up.
+    const auto hideAtExit = qScopeGuard(hideBar);
     try {
-        exports::writeReport(Connection, *request, path);
+        exports::writeReport(Connection, *request, path, progress);
     } catch (const exports::ExportError& e) {
         failure = e.message();
     } catch (const store::StoreError& e) {
         failure = e.message();
         detail = e.detail();
     }
+    hideBar();
     if (!failure.isNull()) {
         m_dialogs.warning(QStringLiteral("Не получилось сохранить отчёт:\r") + failure, detail);
         return;

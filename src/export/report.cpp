@@ -11,7 +11,11 @@
 #include <QHash>
 #include <QLocale>
 
+#include <algorithm>
 #include <cmath>
+#include <deque>
+#include <functional>
+#include <map>
 
 namespace velentor::exports {
 
@@ -72,8 +76,32 @@ void bindPeriod(store::Statement& st, const Period& period)
     st.bind(QStringLiteral(":until"), period.until);
 }
 
+// Stretches of time over the period whose lowest and highest values a chart keeps.
+constexpr int kTrendBuckets = 120;
+
+struct TrendBucket
+{
+    bool any = false;
+    ReportTrendPoint low;
+    ReportTrendPoint high;
+};
+
+// One examination of the dynamics table while it is read.
+struct Examination
+{
+    double date = 0;
+    std::vector<ReportCell> cells; // per indicator column
+};
+
+struct YearColumn
+{
+    double lastDate = 0;
+    int examinations = 0;
+    std::vector<ReportCell> cells;
+};
+
 ReportAnalysis gatherAnalysis(const store::Connection& connection, const ReportRequest& request, const Period& period,
-                              const SectionInfo& info)
+                              const SectionInfo& info, const ReportProgress& progress)
 {
     ReportAnalysis result;
     result.section = info.section;
@@ -108,31 +136,133 @@ ReportAnalysis gatherAnalysis(const store::Connection& connection, const ReportR
     const bool hasSex = sexColumn >= 0;
     // Indicators start after Имя, Дата and Пол (densitometry files from other tools may lack Пол: then after Дата).
     const int firstIndicator = hasSex ? store::schema::kFirstIndicatorColumn : store::schema::kFirstIndicatorColumn - 1;
-    std::vector<ReportIndicator> indicators;
-    for (int c = firstIndicator; c < st.columnCount(); ++c) {
-        ReportIndicator ind;
-        ind.name = st.columnName(c);
-        ind.tScore = densitometry && store::schema::isTScoreColumn(ind.name);
-        indicators.push_back(ind);
+    const std::size_t indicatorCount = static_cast<std::size_t>(std::max(0, st.columnCount() - firstIndicator));
+    std::vector<ReportIndicator> indicators(indicatorCount);
+    std::vector<std::vector<TrendBucket>> trends(indicatorCount);
+    for (std::size_t i = 0; i < indicatorCount; ++i) {
+        indicators[i].name = st.columnName(firstIndicator + static_cast<int>(i));
+        indicators[i].tScore = densitometry && store::schema::isTScoreColumn(indicators[i].name);
     }
+    // The latest examinations one by one; those pushed out of this window are summed up by year.
+    std::deque<Examination> recent;
+    std::map<int, YearColumn> years;
+    const auto toYears = [&](Examination& e) {
+        YearColumn& y = years[dayserial::toDate(e.date).year()];
+        if (y.cells.empty())
+            y.cells.resize(indicatorCount);
+        y.lastDate = e.date;
+        ++y.examinations;
+        for (std::size_t i = 0; i < indicatorCount; ++i)
+            if (e.cells[i].present)
+                y.cells[i] = e.cells[i];
+    };
+    const double span = std::max(1.0, period.until - period.from);
     while (st.step()) {
         ++result.rowCount;
         const double date = analysis::cellNumber(st.columnValue(dateColumn)).value_or(0);
         const QString sex = hasSex ? st.columnText(sexColumn) : QString();
         result.sex = sex;
-        for (int c = firstIndicator; c < st.columnCount(); ++c) {
-            const auto v = analysis::cellNumber(st.columnValue(c));
+        result.latestDate = date;
+        if (!densitometry && analysis::sexOf(sex) == analysis::Sex::Unknown) {
+            if (result.unknownSex.size() < 12)
+                result.unknownSex.push_back({date, sex});
+            ++result.unknownSexCount;
+        }
+        Examination exam;
+        if (recent.size() == static_cast<std::size_t>(kReportExaminationColumns)) {
+            exam = std::move(recent.front());
+            recent.pop_front();
+            toYears(exam);
+        }
+        exam.date = date;
+        exam.cells.assign(indicatorCount, ReportCell{});
+        const int bucket =
+            std::clamp(static_cast<int>((date - period.from) / span * kTrendBuckets), 0, kTrendBuckets - 1);
+        for (std::size_t i = 0; i < indicatorCount; ++i) {
+            const auto v = analysis::cellNumber(st.columnValue(firstIndicator + static_cast<int>(i)));
             if (!v || *v == 0) // 0 means not measured
                 continue;
-            ReportIndicator& ind = indicators[static_cast<std::size_t>(c - firstIndicator)];
-            ind.values.push_back({date, *v, analysis::judgeAnalysisValue(ranges, result.table, ind.name, sex, *v)});
+            ReportIndicator& ind = indicators[i];
+            const ReportValue value{date, *v, analysis::judgeAnalysisValue(ranges, result.table, ind.name, sex, *v)};
+            exam.cells[i] = {true, *v, value.judgement.flag};
+            if (ind.count == 0)
+                ind.first = value;
+            else
+                ind.previous = ind.latest;
+            ind.latest = value;
+            ++ind.count;
+            if (value.judgement.isFlagged())
+                ++ind.flaggedCount;
+            auto& buckets = trends[i];
+            if (buckets.empty())
+                buckets.resize(kTrendBuckets);
+            TrendBucket& b = buckets[static_cast<std::size_t>(bucket)];
+            const ReportTrendPoint point{date, *v, value.judgement.isFlagged()};
+            if (!b.any) {
+                b = {true, point, point};
+            } else {
+                if (*v < b.low.value)
+                    b.low = point;
+                if (*v > b.high.value)
+                    b.high = point;
+            }
         }
+        recent.push_back(std::move(exam));
+        if (progress && (result.rowCount & 255) == 0)
+            progress((date - period.from) / span);
     }
-    for (ReportIndicator& ind : indicators) {
-        if (ind.values.empty())
+    // A long period keeps its latest examinations one by one and sums the rest up by year.
+    if (!years.empty()) {
+        while (recent.size() > static_cast<std::size_t>(kReportRecentColumns)) {
+            toYears(recent.front());
+            recent.pop_front();
+        }
+        result.yearsSummarised = true;
+    }
+    // Many years share columns, newest first: a column's cells are the latest values among its years.
+    std::vector<std::pair<ReportColumn, std::vector<ReportCell>>> yearColumns;
+    const std::size_t yearsPerColumn = (years.size() + static_cast<std::size_t>(kReportYearColumns) - 1) /
+                                       static_cast<std::size_t>(kReportYearColumns);
+    std::size_t inColumn = 0;
+    for (auto y = years.rbegin(); y != years.rend(); ++y) {
+        if (inColumn == 0) {
+            yearColumns.push_back({{y->second.lastDate, y->first, y->first, 0}, y->second.cells});
+        } else {
+            auto& [column, cells] = yearColumns.back();
+            column.year = y->first;
+            for (std::size_t i = 0; i < indicatorCount; ++i)
+                if (!cells[i].present)
+                    cells[i] = y->second.cells[i];
+        }
+        yearColumns.back().first.examinations += y->second.examinations;
+        inColumn = (inColumn + 1) % std::max<std::size_t>(1, yearsPerColumn);
+    }
+    for (auto e = recent.rbegin(); e != recent.rend(); ++e)
+        result.columns.push_back({e->date, 0, 0, 1});
+    for (const auto& column : yearColumns)
+        result.columns.push_back(column.first);
+    for (std::size_t i = 0; i < indicatorCount; ++i) {
+        ReportIndicator& ind = indicators[i];
+        if (ind.count == 0)
             continue;
         ind.bounds = ranges.bounds(ind.name, result.sex);
-        ind.charted = ind.anyFlagged() || request.extraCharts.contains(ind.name) || ind.tScore;
+        // Charts only for what needs a look: out of range at the latest value (those that left the range within the
+        // period among them), or asked for; T-scores go into their site's chart.
+        ind.charted = ind.tScore || ind.outNow() || request.extraCharts.contains(ind.name);
+        ind.cells.reserve(result.columns.size());
+        for (auto e = recent.rbegin(); e != recent.rend(); ++e)
+            ind.cells.push_back(e->cells[i]);
+        for (const auto& column : yearColumns)
+            ind.cells.push_back(column.second[i]);
+        for (const TrendBucket& b : trends[i]) {
+            if (!b.any)
+                continue;
+            const bool lowFirst = b.low.date <= b.high.date;
+            ind.trend.push_back(lowFirst ? b.low : b.high);
+            if (b.low.date != b.high.date || b.low.value != b.high.value)
+                ind.trend.push_back(lowFirst ? b.high : b.low);
+        }
+        std::vector<TrendBucket>().swap(trends[i]);
         result.indicators.push_back(std::move(ind));
     }
     return result;
@@ -155,6 +285,76 @@ QString cellText(const store::Statement& st, int column, bool isDate)
     return text;
 }
 
+struct JournalField
+{
+    QString column;
+    QString heading;
+};
+
+std::vector<JournalField> journalFields(ReportSection section)
+{
+    switch (section) {
+    case ReportSection::Medications:
+        return {{kDate, QStringLiteral("Дата")},
+                {QStringLiteral("Название"), QStringLiteral("Название")},
+                {QStringLiteral("Описание"), QStringLiteral("Описание")}};
+    case ReportSection::DoctorVisits:
+        return {{kDate, QStringLiteral("Дата")}, {QStringLiteral("Событие"), QStringLiteral("Событие")}};
+    case ReportSection::Neoplasms:
+        return {{kDate, QStringLiteral("Дата")},
+                {QStringLiteral("Где"), QStringLiteral("Где")},
+                {QStringLiteral("Размеры"), QStringLiteral("Размеры")},
+                {QStringLiteral("Объём"), QStringLiteral("Объём")}};
+    default:
+        return {{kDate, QStringLiteral("Срок")},
+                {QStringLiteral("Что_сделать"), QStringLiteral("Что сделать")},
+                {QStringLiteral("Отметка_выполнения"), QStringLiteral("Отметка выполнения")}};
+    }
+}
+
+// Whether a journal's table is there with the columns its listing needs.
+bool journalUsable(const store::Connection& connection, const QString& table, bool byPerson)
+{
+    if (!connection.hasTable(table))
+        return false;
+    bool hasDate = false, hasName = false;
+    for (const store::ColumnInfo& c : connection.columns(table)) {
+        hasDate = hasDate || c.name == kDate;
+        hasName = hasName || c.name == kName;
+    }
+    return hasDate && (hasName || !byPerson);
+}
+
+// Reads a journal's rows under a condition on Дата (and the person, for reminders): the listed fields as texts.
+void readJournalRows(const store::Connection& connection, const QString& table, const std::vector<JournalField>& fields,
+                     const QString& condition, const std::function<void(store::Statement&)>& bindValues,
+                     const std::function<void(const QStringList&, double)>& take,
+                     const QString& order = QStringLiteral("ASC"))
+{
+    store::Statement st(connection, QStringLiteral("SELECT * FROM %1 WHERE %2 ORDER BY Дата %3")
+                                        .arg(store::quoteIdentifier(table), condition, order));
+    bindValues(st);
+    std::vector<int> positions;
+    for (const JournalField& f : fields)
+        positions.push_back(columnOf(st, f.column));
+    const int dateColumn = columnOf(st, kDate);
+    while (st.step()) {
+        QStringList row;
+        for (std::size_t i = 0; i < fields.size(); ++i)
+            row << cellText(st, positions[i], fields[i].column == kDate);
+        take(row, analysis::cellNumber(st.columnValue(dateColumn)).value_or(0));
+    }
+}
+
+int countRows(const store::Connection& connection, const QString& table, const QString& condition,
+              const std::function<void(store::Statement&)>& bindValues)
+{
+    store::Statement st(
+        connection, QStringLiteral("SELECT count(*) FROM %1 WHERE %2").arg(store::quoteIdentifier(table), condition));
+    bindValues(st);
+    return st.step() ? static_cast<int>(analysis::cellNumber(st.columnValue(0)).value_or(0)) : 0;
+}
+
 ReportJournal gatherJournal(const store::Connection& connection, const ReportRequest& request, const Period& period,
                             const SectionInfo& info)
 {
@@ -162,70 +362,109 @@ ReportJournal gatherJournal(const store::Connection& connection, const ReportReq
     result.section = info.section;
     result.title = QString::fromUtf8(info.title);
     const QString table = QString::fromUtf8(info.table);
-    struct Field
-    {
-        QString column;
-        QString heading;
-    };
-    std::vector<Field> fields;
-    bool byPerson = false;
-    switch (info.section) {
-    case ReportSection::Medications:
-        fields = {{kDate, QStringLiteral("Дата")},
-                  {QStringLiteral("Название"), QStringLiteral("Название")},
-                  {QStringLiteral("Описание"), QStringLiteral("Описание")}};
-        break;
-    case ReportSection::DoctorVisits:
-        fields = {{kDate, QStringLiteral("Дата")}, {QStringLiteral("Событие"), QStringLiteral("Событие")}};
-        break;
-    case ReportSection::Neoplasms:
-        fields = {{kDate, QStringLiteral("Дата")},
-                  {QStringLiteral("Где"), QStringLiteral("Где")},
-                  {QStringLiteral("Размеры"), QStringLiteral("Размеры")},
-                  {QStringLiteral("Объём"), QStringLiteral("Объём")}};
-        break;
-    default:
-        byPerson = true;
-        fields = {{kDate, QStringLiteral("Срок")},
-                  {QStringLiteral("Что_сделать"), QStringLiteral("Что сделать")},
-                  {QStringLiteral("Отметка_выполнения"), QStringLiteral("Отметка выполнения")}};
-        break;
-    }
-    for (const Field& f : fields)
+    const bool byPerson = info.section == ReportSection::Reminders;
+    const std::vector<JournalField> fields = journalFields(info.section);
+    for (const JournalField& f : fields)
         result.columns << f.heading;
-    if (!connection.hasTable(table)) {
+    if (!journalUsable(connection, table, byPerson)) {
         result.tableMissing = true;
         return result;
     }
-    bool hasDate = false, hasName = false;
-    for (const store::ColumnInfo& c : connection.columns(table)) {
-        hasDate = hasDate || c.name == kDate;
-        hasName = hasName || c.name == kName;
-    }
-    if (!hasDate || (byPerson && !hasName)) {
-        result.tableMissing = true;
-        return result;
-    }
-    if (!byPerson)
-        result.note = QStringLiteral("В этом журнале нет имени: перечислены все записи семьи за период.");
-    QString sql =
-        QStringLiteral("SELECT * FROM %1 WHERE Дата >= :from AND Дата < :until").arg(store::quoteIdentifier(table));
-    if (byPerson)
-        sql += QStringLiteral(" AND Имя = :name");
-    store::Statement st(connection, sql + QStringLiteral(" ORDER BY Дата"));
-    bindPeriod(st, period);
-    if (byPerson)
-        st.bind(QStringLiteral(":name"), request.person);
-    std::vector<int> positions;
-    for (const Field& f : fields)
-        positions.push_back(columnOf(st, f.column));
-    while (st.step()) {
-        QStringList row;
-        for (std::size_t i = 0; i < fields.size(); ++i)
-            row << cellText(st, positions[i], fields[i].column == kDate);
+    const auto take = [&](const QStringList& row, double date) {
         result.rows.push_back(row);
+        result.dates.push_back(date);
+    };
+    if (byPerson) {
+        // The period's reminders and every one from today on: what is still to be done is never left out.
+        const double today = dayserial::fromDate(request.madeAt.date());
+        readJournalRows(
+            connection, table, fields,
+            QStringLiteral("Имя = :name AND ((Дата >= :from AND Дата < :until) OR Дата >= :today)"),
+            [&](store::Statement& st) {
+                bindPeriod(st, period);
+                st.bind(QStringLiteral(":name"), request.person);
+                st.bind(QStringLiteral(":today"), today);
+            },
+            take);
+        return result;
     }
+    // The journals keep no names: the family's entries of the period, at most the last two years of it.
+    const double listFrom =
+        std::max(period.from, dayserial::fromDate(request.to.addMonths(-kReportJournalMonths).addDays(1)));
+    result.note = QStringLiteral("В этом журнале нет имени: перечислены все записи семьи за период.");
+    if (listFrom > period.from) {
+        result.leftOut = countRows(connection, table, QStringLiteral("Дата >= :from AND Дата < :listFrom"),
+                                   [&](store::Statement& st) {
+                                       st.bind(QStringLiteral(":from"), period.from);
+                                       st.bind(QStringLiteral(":listFrom"), listFrom);
+                                   });
+        if (result.leftOut > 0)
+            result.note =
+                QStringLiteral("В этом журнале нет имени: перечислены записи всей семьи за последние два года "
+                               "периода, с %1; более ранних записей за период: %2 (не включены).")
+                    .arg(reportDateText(listFrom))
+                    .arg(result.leftOut);
+    }
+    readJournalRows(
+        connection, table, fields, QStringLiteral("Дата >= :from AND Дата < :until"),
+        [&](store::Statement& st) {
+            st.bind(QStringLiteral(":from"), listFrom);
+            st.bind(QStringLiteral(":until"), period.until);
+        },
+        take);
     return result;
+}
+
+// Page 1's journal lines: the person's reminders still to come, the family's latest medications and visits.
+ReportRecent gatherRecent(const store::Connection& connection, const ReportRequest& request, const Period& period)
+{
+    constexpr int kRecentRows = 5;
+    ReportRecent recent;
+    recent.until = request.to;
+    recent.since = request.to.addMonths(-kReportRecentMonths).addDays(1);
+    if (recent.since < request.from)
+        recent.since = request.from;
+    const QString reminders = QString::fromUtf8(infoOf(ReportSection::Reminders).table);
+    recent.remindersAsked = request.sections.contains(ReportSection::Reminders);
+    if (recent.remindersAsked && journalUsable(connection, reminders, true)) {
+        // Not marked done and due today or later, whatever the period.
+        readJournalRows(
+            connection, reminders, journalFields(ReportSection::Reminders),
+            QStringLiteral("Имя = :name AND Дата >= :today AND (Отметка_выполнения IS NULL OR "
+                           "trim(Отметка_выполнения) = '')"),
+            [&](store::Statement& st) {
+                st.bind(QStringLiteral(":name"), request.person);
+                st.bind(QStringLiteral(":today"), dayserial::fromDate(request.madeAt.date()));
+            },
+            [&](const QStringList& row, double) {
+                if (recent.reminders.size() < static_cast<std::size_t>(kRecentRows))
+                    recent.reminders.push_back(row);
+            });
+    }
+    const double since = dayserial::fromDate(recent.since);
+    const auto latest = [&](ReportSection section, bool* asked, std::vector<QStringList>* rows, int* leftOut) {
+        *asked = request.sections.contains(section);
+        const QString table = QString::fromUtf8(infoOf(section).table);
+        if (!*asked || !journalUsable(connection, table, false))
+            return;
+        // Newest first; what does not fit is counted.
+        readJournalRows(
+            connection, table, journalFields(section), QStringLiteral("Дата >= :from AND Дата < :until"),
+            [&](store::Statement& st) {
+                st.bind(QStringLiteral(":from"), since);
+                st.bind(QStringLiteral(":until"), period.until);
+            },
+            [&](const QStringList& row, double) {
+                if (rows->size() < static_cast<std::size_t>(kRecentRows))
+                    rows->push_back(row);
+                else
+                    ++*leftOut;
+            },
+            QStringLiteral("DESC"));
+    };
+    latest(ReportSection::Medications, &recent.medicationsAsked, &recent.medications, &recent.medicationsLeftOut);
+    latest(ReportSection::DoctorVisits, &recent.visitsAsked, &recent.visits, &recent.visitsLeftOut);
+    return recent;
 }
 
 bool isAnalysis(ReportSection s)
@@ -264,14 +503,6 @@ bool reportSectionFromKey(const QString& key, ReportSection* section)
 QString reportSectionTitle(ReportSection section)
 {
     return QString::fromUtf8(infoOf(section).title);
-}
-
-bool ReportIndicator::anyFlagged() const
-{
-    for (const ReportValue& v : values)
-        if (v.judgement.isFlagged())
-            return true;
-    return false;
 }
 
 bool ReportData::personHasNoRows() const
@@ -320,6 +551,29 @@ QString reportRangeText(const ReportIndicator& indicator)
     return QStringLiteral("—");
 }
 
+QString reportIndicatorText(const QString& name)
+{
+    QString text = name;
+    return text.replace(QLatin1Char('_'), QLatin1Char(' '));
+}
+
+QString reportValueText(double value, analysis::RangeFlag flag)
+{
+    const QString text = analysis::russianNumber(value);
+    switch (flag) {
+    case analysis::RangeFlag::Above:
+        return text + QStringLiteral("  ↑");
+    case analysis::RangeFlag::Below:
+    case analysis::RangeFlag::Osteopenia:
+        return text + QStringLiteral("  ↓");
+    case analysis::RangeFlag::Osteoporosis:
+        return text + QStringLiteral(" ↓↓");
+    case analysis::RangeFlag::None:
+        break;
+    }
+    return text;
+}
+
 QDate earliestReportDate(const store::Connection& connection, const QString& person,
                          const QList<ReportSection>& sections)
 {
@@ -350,7 +604,8 @@ QDate earliestReportDate(const store::Connection& connection, const QString& per
     return earliest ? dayserial::toDate(*earliest) : QDate();
 }
 
-ReportData gatherReport(const store::Connection& connection, const ReportRequest& request)
+ReportData gatherReport(const store::Connection& connection, const ReportRequest& request,
+                        const ReportProgress& progress)
 {
     if (request.person.isEmpty())
         throw ExportError(QStringLiteral("Не указано имя."));
@@ -364,14 +619,28 @@ ReportData gatherReport(const store::Connection& connection, const ReportRequest
     data.to = request.to;
     data.madeAt = request.madeAt;
     const Period period{dayserial::fromDate(request.from), dayserial::fromDate(request.to.addDays(1))};
+    int analyses = 0;
+    for (ReportSection s : request.sections)
+        analyses += isAnalysis(s) ? 1 : 0;
+    int done = 0;
     for (ReportSection s : allReportSections()) {
         if (!request.sections.contains(s))
             continue;
-        if (isAnalysis(s))
-            data.analyses.push_back(gatherAnalysis(connection, request, period, infoOf(s)));
-        else
+        if (isAnalysis(s)) {
+            const auto part = [&](double f) {
+                if (progress)
+                    progress((done + std::clamp(f, 0.0, 1.0)) / std::max(1, analyses));
+            };
+            data.analyses.push_back(gatherAnalysis(connection, request, period, infoOf(s), part));
+            ++done;
+            part(0);
+        } else {
             data.journals.push_back(gatherJournal(connection, request, period, infoOf(s)));
+        }
     }
+    data.recent = gatherRecent(connection, request, period);
+    if (progress)
+        progress(1);
     return data;
 }
 

@@ -51,10 +51,21 @@ QColor chartBandColour()
 void drawReportChart(QPainter& painter, const QRectF& area, const QString& title, const std::vector<ChartPoint>& points,
                      const std::vector<ChartLine>& lines)
 {
-    if (points.empty())
+    drawReportChart(painter, area, title, std::vector<ChartSeries>{{points, chartValueColour(), Qt::SolidLine, {}}},
+                    lines);
+}
+
+void drawReportChart(QPainter& painter, const QRectF& area, const QString& title,
+                     const std::vector<ChartSeries>& series, const std::vector<ChartLine>& lines)
+{
+    const ChartPoint* firstPoint = nullptr;
+    for (const ChartSeries& s : series)
+        if (!s.points.empty() && !firstPoint)
+            firstPoint = &s.points.front();
+    if (!firstPoint)
         return;
     painter.save();
-    const QFont titleFont = chartFont(9.5, true);
+    const QFont titleFont = chartFont(8, true);
     const QFont labelFont = chartFont(7);
     const QFontMetricsF labels(labelFont, painter.device());
     const double titleHeight = QFontMetricsF(titleFont, painter.device()).height() + 4;
@@ -63,13 +74,14 @@ void drawReportChart(QPainter& painter, const QRectF& area, const QString& title
     painter.drawText(QRectF(area.left(), area.top(), area.width(), titleHeight), Qt::AlignLeft | Qt::AlignTop, title);
 
     // Ranges: every value and every line in view, with a margin.
-    double x0 = points.front().date, x1 = x0, y0 = points.front().value, y1 = y0;
-    for (const ChartPoint& p : points) {
-        x0 = std::min(x0, p.date);
-        x1 = std::max(x1, p.date);
-        y0 = std::min(y0, p.value);
-        y1 = std::max(y1, p.value);
-    }
+    double x0 = firstPoint->date, x1 = x0, y0 = firstPoint->value, y1 = y0;
+    for (const ChartSeries& s : series)
+        for (const ChartPoint& p : s.points) {
+            x0 = std::min(x0, p.date);
+            x1 = std::max(x1, p.date);
+            y0 = std::min(y0, p.value);
+            y1 = std::max(y1, p.value);
+        }
     for (const ChartLine& l : lines) {
         y0 = std::min(y0, l.value);
         y1 = std::max(y1, l.value);
@@ -89,8 +101,11 @@ void drawReportChart(QPainter& painter, const QRectF& area, const QString& title
     double rightRoom = 8; // room for the lines' labels
     for (const ChartLine& l : lines)
         rightRoom = std::max(rightRoom, labels.horizontalAdvance(l.label) + 8);
+    // A legend row under the date labels when several lines share the chart.
+    const bool legend = series.size() > 1;
+    const double legendHeight = legend ? labels.height() * 2 + 4 : 0;
     const QRectF plot(area.left() + leftAxis, area.top() + titleHeight + 4, area.width() - leftAxis - rightRoom,
-                      area.height() - titleHeight - 4 - labels.height() - 8);
+                      area.height() - titleHeight - 4 - labels.height() - 8 - legendHeight);
     const auto px = [&](double date) { return plot.left() + (date - x0) / (x1 - x0) * plot.width(); };
     const auto py = [&](double v) { return plot.bottom() - (v - y0) / (y1 - y0) * plot.height(); };
 
@@ -109,8 +124,8 @@ void drawReportChart(QPainter& painter, const QRectF& area, const QString& title
         painter.drawText(QRectF(area.left(), y - labels.height() / 2, leftAxis - 4, labels.height()),
                          Qt::AlignRight | Qt::AlignVCenter, russian.toString(k == 0 ? 0.0 : v, 'f', decimals));
     }
-    // Date axis: five evenly spread dates.
-    const int ticks = 5;
+    // Date axis: four evenly spread dates.
+    const int ticks = 4;
     for (int i = 0; i < ticks; ++i) {
         const double date = x0 + (x1 - x0) * i / (ticks - 1);
         const double x = px(date);
@@ -138,26 +153,50 @@ void drawReportChart(QPainter& painter, const QRectF& area, const QString& title
 
     // The values: a line through them in date order, each point in its colour.
     painter.setRenderHint(QPainter::Antialiasing);
-    QPainterPath path;
-    path.moveTo(px(points.front().date), py(points.front().value));
-    for (std::size_t i = 1; i < points.size(); ++i)
-        path.lineTo(px(points[i].date), py(points[i].value));
-    painter.setPen(QPen(chartValueColour(), 1.0));
-    painter.setBrush(Qt::NoBrush);
-    painter.drawPath(path);
-    // Out-of-range points are always marked; the others only while they are few enough to tell apart (a dense
-    // series reads as its line, and hundreds of marks would only swell the file). One path per colour.
-    const bool markAll = points.size() <= 60;
-    QPainterPath inRange, outOfRange;
-    for (const ChartPoint& p : points) {
-        if (p.flagged)
-            outOfRange.addEllipse(QPointF(px(p.date), py(p.value)), 2.6, 2.6);
-        else if (markAll)
-            inRange.addEllipse(QPointF(px(p.date), py(p.value)), 1.9, 1.9);
+    QPainterPath outOfRange;
+    double legendX = area.left();
+    double legendY = plot.bottom() + labels.height() + 6;
+    for (const ChartSeries& s : series) {
+        if (s.points.empty())
+            continue;
+        QPainterPath path;
+        path.moveTo(px(s.points.front().date), py(s.points.front().value));
+        for (std::size_t i = 1; i < s.points.size(); ++i)
+            path.lineTo(px(s.points[i].date), py(s.points[i].value));
+        painter.setPen(QPen(s.colour, 1.0, s.style));
+        painter.setBrush(Qt::NoBrush);
+        painter.drawPath(path);
+        // Out-of-range points are always marked; the others only while they are few enough to tell apart (a dense
+        // series reads as its line, and hundreds of marks would only swell the file). One path per colour.
+        const bool markAll = s.points.size() <= 60;
+        QPainterPath inRange;
+        for (const ChartPoint& p : s.points) {
+            if (p.flagged)
+                outOfRange.addEllipse(QPointF(px(p.date), py(p.value)), 2.8, 2.8);
+            else if (markAll)
+                inRange.addEllipse(QPointF(px(p.date), py(p.value)), 1.6, 1.6);
+        }
+        painter.setPen(Qt::NoPen);
+        painter.fillPath(inRange, s.colour);
+        if (legend) {
+            const double w = labels.horizontalAdvance(s.label) + 22;
+            if (legendX + w > area.right()) {
+                legendX = area.left();
+                legendY += labels.height() + 1;
+            }
+            const double y = legendY + labels.height() / 2;
+            painter.setPen(QPen(s.colour, 1.4, s.style));
+            painter.drawLine(QPointF(legendX, y), QPointF(legendX + 14, y));
+            painter.setPen(Qt::black);
+            painter.drawText(QRectF(legendX + 17, legendY, w - 17, labels.height()), Qt::AlignLeft | Qt::AlignVCenter,
+                             s.label);
+            legendX += w + 6;
+        }
     }
-    painter.setPen(Qt::NoPen);
-    painter.fillPath(inRange, chartValueColour());
-    painter.fillPath(outOfRange, chartFlagColour());
+    // Out-of-range points as rings: told apart from the filled points in a black-and-white print too.
+    painter.setPen(QPen(chartFlagColour(), 1.3));
+    painter.setBrush(Qt::white);
+    painter.drawPath(outOfRange);
     painter.restore();
 }
 

@@ -9,6 +9,7 @@
 #include <QDialogButtonBox>
 #include <QListWidget>
 #include <QProcess>
+#include <QPushButton>
 
 #include <algorithm>
 
@@ -98,15 +99,26 @@ TEST_F(DoctorReport, WritesThePdfWhereChosenPrivateToTheUserAndTellsThePath)
     auto& w = connectWithData();
     w.DateTimePickerБАК_с->setDate(QDate(2023, 5, 6));
     w.DateTimePickerБАК_по->setDate(QDate(2024, 12, 31));
+    // Due after today, and so after the period: a reminder still to come is listed all the same.
+    w.Connection.exec(QStringLiteral("INSERT INTO Таб_Напоминания (Дата, Имя, Что_сделать) VALUES (%1, '%2', "
+                                     "'Сдать глюкозу')")
+                          .arg(serial(2027, 2, 1))
+                          .arg(anna));
     dialogs.reportAnswers.push_back(request(anna, QDate(2024, 1, 1), QDate(2024, 12, 31)));
     dialogs.saveAnswers.push_back(out.filePath(QStringLiteral("отчёт"))); // the extension is added
     window->ОтчётДляВрача->trigger();
 
-    // The dialog starts from the БАК filter's dates, with every named person of every kind once, no empty name.
+    // The dialog starts from the last two years up to today (the window's clock), whatever the filters say, with
+    // every named person of every kind once, no empty name; the whole history starts at the person's first record.
     ASSERT_TRUE(dialogs.lastReportDefaults.has_value());
     const app::ReportDialogDefaults& d = *dialogs.lastReportDefaults;
-    EXPECT_EQ(d.from, QDate(2023, 5, 6));
-    EXPECT_EQ(d.to, QDate(2024, 12, 31));
+    EXPECT_EQ(d.from, QDate(2024, 12, 16));
+    EXPECT_EQ(d.to, QDate(2026, 12, 16));
+    EXPECT_EQ(d.today, QDate(2026, 12, 16));
+    ASSERT_TRUE(d.earliest);
+    EXPECT_EQ(d.earliest(anna, exports::allReportSections()), QDate(2024, 3, 1));
+    EXPECT_EQ(d.earliest(QStringLiteral("Зоя"), exports::allReportSections()), QDate(2027, 1, 1));
+    EXPECT_FALSE(d.earliest(QStringLiteral("Зоя"), {exports::ReportSection::Bak}).isValid());
     QStringList persons = d.persons;
     persons.sort();
     QStringList expected{anna, QStringLiteral("Анна"), QStringLiteral("Иван"), QStringLiteral("Зоя")};
@@ -126,6 +138,12 @@ TEST_F(DoctorReport, WritesThePdfWhereChosenPrivateToTheUserAndTellsThePath)
     const QString text = pdfText(pdf);
     EXPECT_TRUE(text.contains(anna)) << text.toStdString();
     EXPECT_TRUE(text.contains(QStringLiteral("7,25"))) << text.toStdString();
+    // Written «Ж», as the window reads it: no sex, so no range and no flag, and the report says which row it is.
+    EXPECT_FALSE(text.contains(QStringLiteral("7,25 ↑"))) << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("01.03.2024 («Ж»)"))) << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("Сдать глюкозу"))) << text.toStdString();
+    EXPECT_FALSE(w.ProgressBar1->isVisible());
+    EXPECT_EQ(w.ProgressBar1->accessibleName(), QStringLiteral("Ход копирования файла базы данных"));
     EXPECT_FALSE(text.contains(QStringLiteral("4,5"))) << "another person's value";
     EXPECT_TRUE(text.contains(QStringLiteral("16.12.2026"))) << "made at the window's clock";
 
@@ -238,6 +256,33 @@ TEST_F(DoctorReport, TheDialogStartsFromTheDefaultsAndNamesEveryControlInRussian
     for (exports::ReportSection s : exports::allReportSections())
         dialog.sectionBox(s)->setChecked(false);
     EXPECT_FALSE(ok->isEnabled());
+
+    // One click for the whole history of the picked person (of the ticked sections) up to today, one back to the
+    // last two years.
+    QList<std::pair<QString, QList<exports::ReportSection>>> asked;
+    d.today = QDate(2026, 12, 16);
+    d.earliest = [&](const QString& person, const QList<exports::ReportSection>& sections) {
+        asked.append({person, sections});
+        return person == QStringLiteral("Иван") ? QDate(1990, 4, 5) : QDate();
+    };
+    {
+        app::ReportDialog periods(d);
+        periods.sectionBox(exports::ReportSection::Oak)->setChecked(false);
+        EXPECT_TRUE(hasCyrillic(periods.wholeHistoryButton()->accessibleName()));
+        periods.wholeHistoryButton()->click();
+        EXPECT_EQ(periods.request().from, QDate(1990, 4, 5));
+        EXPECT_EQ(periods.request().to, QDate(2026, 12, 16));
+        ASSERT_EQ(asked.size(), 1);
+        EXPECT_EQ(asked.front().first, QStringLiteral("Иван"));
+        EXPECT_FALSE(asked.front().second.contains(exports::ReportSection::Oak));
+        periods.lastYearsButton()->click();
+        EXPECT_EQ(periods.request().from, QDate(2024, 12, 16));
+        EXPECT_EQ(periods.request().to, QDate(2026, 12, 16));
+        // Someone without dated records: the whole history is today alone.
+        periods.personPicker()->setCurrentIndex(0);
+        periods.wholeHistoryButton()->click();
+        EXPECT_EQ(periods.request().from, QDate(2026, 12, 16));
+    }
 
     // A person not among the names: the first is picked.
     d.person = QStringLiteral("Пётр");

@@ -123,18 +123,22 @@ TEST_F(RangeFlagsWindow, LaboratoryGridsAndChartFlagByTheRowsSexAndFollowAnEdite
     createDatabase();
     handMadeReferenceTable();
     db().exec(QStringLiteral("INSERT INTO Таб_БАК (Имя, Дата, Пол, Глюкоза, Холестерин_общий, Калий) VALUES "
-                             "('Иван', %1, 'М', 6.5, 2.5, 9), "
+                             "('Иван', %1, 'м', 6.5, 2.5, 9), "
                              "('Анна', %2, 'Ж', 5.8, 1.0, NULL), "
                              "('Анна', %3, ' ж ', '3,0', 0, NULL), "
                              "('Пётр', %4, 'x', 100, 100, 100), "
                              "('Иван', %5, 'м', 0, '2,9', NULL), "
-                             "('Иван', %6, 'м', 6.1, 5.2, NULL)")
+                             "('Иван', %6, 'м', 6.1, 5.2, NULL), "
+                             "('Анна', %7, 'ж', 5.8, 1.0, NULL), "
+                             "('Олег', %8, 'М', 6.5, 2.5, 9)")
                   .arg(serial(2024, 1, 1))
                   .arg(serial(2024, 2, 1))
                   .arg(serial(2024, 3, 1))
                   .arg(serial(2024, 4, 1))
                   .arg(serial(2024, 5, 1))
-                  .arg(serial(2024, 6, 1)));
+                  .arg(serial(2024, 6, 1))
+                  .arg(serial(2024, 7, 1))
+                  .arg(serial(2024, 8, 1)));
     auto& w = connectWindow();
     app::DataGrid* grid = w.DBGТаблицаБАК;
     const QString g = QStringLiteral("Глюкоза"), h = QStringLiteral("Холестерин_общий"), k = QStringLiteral("Калий");
@@ -149,12 +153,15 @@ TEST_F(RangeFlagsWindow, LaboratoryGridsAndChartFlagByTheRowsSexAndFollowAnEdite
         F flag;
     };
     const QList<Case> whole = {
-        {0, g, above61, F::Above}, // upper-case М
-        {0, h, below3, F::Below},  // a bound written as text with a comma
-        {0, k, {}, F::None},       // empty min, 0 max, and the repeated Мmax's 50 not used
-        {1, g, QStringLiteral("выше нормы (макс. 5,5)"), F::Above},
-        {1, h, {}, F::None},                     // the women's bounds of this column are empty or blank
-        {2, g, {}, F::None},                     // sex with blanks around it; no women's minimum
+        {0, g, above61, F::Above},
+        {0, h, below3, F::Below}, // a bound written as text with a comma
+        {0, k, {}, F::None},      // empty min, 0 max, and the repeated Мmax's 50 not used
+        {1, g, {}, F::None},      // upper-case Ж is no sex, as in the reference lookup
+        {6, g, QStringLiteral("выше нормы (макс. 5,5)"), F::Above},
+        {6, h, {}, F::None}, // the women's bounds of this column are empty or blank
+        {7, g, {}, F::None}, // upper-case М is no sex either
+        {7, h, {}, F::None},
+        {2, g, {}, F::None},                     // sex with blanks around it is no sex
         {2, h, {}, F::None},                     // 0 is not measured
         {3, g, {}, F::None},                     // a sex that is neither
         {4, g, {}, F::None},                     // 0 is not measured
@@ -211,7 +218,7 @@ TEST_F(RangeFlagsWindow, LaboratoryGridsAndChartFlagByTheRowsSexAndFollowAnEdite
     // Resetting the filter reads the ranges again too; an edited cell is judged as it now reads.
     w.Connection.exec(QStringLiteral("UPDATE Таб_рефЗначБАК SET Глюкоза = 6.1 WHERE Код = 3"));
     w.СброситьФильтрБАК->click();
-    ASSERT_EQ(w.Query_БАК->recordCount(), 6);
+    ASSERT_EQ(w.Query_БАК->recordCount(), 8);
     expectFlag(grid, 0, g, above61, F::Above);
     expectFlag(grid, 5, g, {}, F::None);
     w.Query_БАК->setRecNo(6);
@@ -224,14 +231,17 @@ TEST_F(RangeFlagsWindow, LaboratoryGridsAndChartFlagByTheRowsSexAndFollowAnEdite
 TEST_F(RangeFlagsWindow, OtherKindsUseTheirOwnReferenceTable)
 {
     createDatabase();
-    // The standard ОАК table, written by hand with its sex in upper case.
+    // The standard ОАК table.
     const QString ind = store::standardschema::indicators(QStringLiteral("Таб_ОАК")).constFirst();
     db().exec(QStringLiteral("UPDATE Таб_рефЗначОАК SET %1 = 10 WHERE Пол = 'Жmin'").arg(store::quoteIdentifier(ind)));
-    db().exec(QStringLiteral("INSERT INTO Таб_ОАК (Имя, Дата, Пол, %1) VALUES ('Анна', %2, 'Ж', 9.5)")
+    db().exec(QStringLiteral("INSERT INTO Таб_ОАК (Имя, Дата, Пол, %1) VALUES ('Анна', %2, 'ж', 9.5), "
+                             "('Анна', %3, 'Ж', 9.5)")
                   .arg(store::quoteIdentifier(ind))
-                  .arg(serial(2024, 1, 1)));
+                  .arg(serial(2024, 1, 1))
+                  .arg(serial(2024, 2, 1)));
     auto& w = connectWindow();
     expectFlag(w.DBGТаблицаОАК, 0, ind, QStringLiteral("ниже нормы (мин. 10)"), analysis::RangeFlag::Below);
+    expectFlag(w.DBGТаблицаОАК, 1, ind, {}, analysis::RangeFlag::None); // upper-case Ж: no sex, no range
     // A grid that is not an analysis table has no flags.
     EXPECT_FALSE(w.ТаблРефЗначОАК->model()->data(w.ТаблРефЗначОАК->model()->index(0, 2), Qt::ForegroundRole).isValid());
 }

@@ -97,9 +97,8 @@ TEST_F(ReportExportCliTest, ReportWritesTheChosenSectionsForThePersonAndPeriod)
     EXPECT_TRUE(text.contains(QStringLiteral("Денситометрия")));
     EXPECT_FALSE(text.contains(QStringLiteral("Общий анализ крови")));
     EXPECT_FALSE(text.contains(QStringLiteral("Приём лекарств")));
-    // The demo family has out-of-range values; they are flagged in words.
-    EXPECT_TRUE(text.contains(QStringLiteral("выше нормы (макс.")) ||
-                text.contains(QStringLiteral("ниже нормы (мин.")));
+    // The demo family has out-of-range values; they are flagged with a sign that survives a black-and-white print.
+    EXPECT_TRUE(text.contains(QStringLiteral(" ↑")) || text.contains(QStringLiteral(" ↓")));
 }
 
 TEST_F(ReportExportCliTest, ReportRefusesBadInputWithTheReasonAndWritesNothing)
