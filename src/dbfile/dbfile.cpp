@@ -199,6 +199,23 @@ void createDatabase(const QString& target, const QString& password,
     temp.placeAt(target);
 }
 
+void buildDatabase(const QString& target, const QString& password, const std::function<void(store::Connection&)>& build,
+                   const std::function<void()>& beforePlacing)
+{
+    refuseExisting(target);
+    TemporaryBeside temp(target);
+    temp.file().close();
+    {
+        Connection connection;
+        connection.open(temp.path(), password);
+        build(connection);
+        connection.close();
+    }
+    if (beforePlacing)
+        beforePlacing();
+    temp.placeAt(target);
+}
+
 void changePassword(const QString& path, const QString& currentPassword, const QString& newPassword)
 {
     QMap<QString, qint64> before;
