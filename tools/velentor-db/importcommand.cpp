@@ -100,8 +100,10 @@ int check(const QString& file)
     try {
         access::Header header = access::readHeader(file);
         access::requireReadable(header, file);
-        // Opening reads the catalogue and every table's definition: a damaged file shows here.
+        // Every row is read (and dropped): damage anywhere shows now, before the family is asked for anything.
         access::AccessFile source(file);
+        for (const access::Table& table : source.tables())
+            source.readRows(table, [](const std::vector<access::Value>&) {});
         printOut(header.hasPassword ? QStringLiteral("PASSWORD yes") : QStringLiteral("PASSWORD no"));
         if (!accessPassword(header, file, false))
             return kExitAccessPassword;
