@@ -19,7 +19,6 @@ constexpr int kCodePageOffset = 0x3c;
 constexpr int kEncodingKeyOffset = 0x3e;
 constexpr int kPasswordOffset = 0x42;
 constexpr int kJet3LangOffset = 0x3a;
-constexpr int kJet4LangOffset = 0x6e;
 constexpr int kCreationDateOffset = 0x72; // Jet 4 masks its password once more with this date
 
 QString shown(const QString& path)
