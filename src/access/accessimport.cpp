@@ -3,6 +3,8 @@
 #include "accessfile.h"
 
 #include "dbfile/dbfile.h"
+#include "export/exporterror.h"
+#include "export/pendingfile.h"
 #include "store/connection.h"
 #include "store/schema.h"
 #include "store/sqlite.h"
@@ -15,10 +17,7 @@
 #include <QFileInfo>
 #include <QHash>
 
-#include <cerrno>
-#include <cstring>
-#include <fcntl.h>
-#include <unistd.h>
+#include <memory>
 
 namespace velentor::access {
 
@@ -85,54 +84,6 @@ bool looksNumeric(const QString& text)
             return true;
     return false;
 }
-
-// A private text file put in place by rename once written whole.
-class PendingText
-{
-public:
-    PendingText(const QString& path, const QByteArray& bytes) : m_path(path)
-    {
-        QByteArray name = QFile::encodeName(path + QStringLiteral(".XXXXXX.tmp"));
-        const int fd = ::mkstemps(name.data(), 4);
-        if (fd < 0)
-            throw StoreError(QStringLiteral("Не удалось записать отчёт «%1»: %2")
-                                 .arg(shown(path), QString::fromLocal8Bit(std::strerror(errno))));
-        m_temp = QFile::decodeName(name);
-        qsizetype written = 0;
-        while (written < bytes.size()) {
-            const ssize_t n = ::write(fd, bytes.constData() + written, static_cast<size_t>(bytes.size() - written));
-            if (n <= 0)
-                break;
-            written += n;
-        }
-        const bool synced = ::fsync(fd) == 0;
-        ::close(fd);
-        if (written != bytes.size() || !synced)
-            throw StoreError(QStringLiteral("Не удалось записать отчёт «%1»: %2")
-                                 .arg(shown(path), QString::fromLocal8Bit(std::strerror(errno))));
-    }
-    ~PendingText()
-    {
-        if (!m_temp.isEmpty())
-            QFile::remove(m_temp);
-    }
-    PendingText(const PendingText&) = delete;
-    PendingText& operator=(const PendingText&) = delete;
-
-    // Empty on success, else why not.
-    QString place()
-    {
-        if (::rename(QFile::encodeName(m_temp).constData(), QFile::encodeName(m_path).constData()) != 0)
-            return QStringLiteral("Отчёт «%1» не записан: %2")
-                .arg(shown(m_path), QString::fromLocal8Bit(std::strerror(errno)));
-        m_temp.clear();
-        return {};
-    }
-
-private:
-    QString m_path;
-    QString m_temp;
-};
 
 class Importer
 {
@@ -375,7 +326,7 @@ ImportResult importAccess(AccessFile& source, const QString& target, const QStri
                               "них нет")
                               .arg(source.systemTables().join(QStringLiteral(", ")));
 
-    std::unique_ptr<PendingText> pendingReport;
+    std::unique_ptr<exports::PendingFile> pendingReport;
     try {
         dbfile::buildDatabase(
             target, password,
@@ -384,16 +335,30 @@ ImportResult importAccess(AccessFile& source, const QString& target, const QStri
                 importer.run(connection);
             },
             [&]() {
-                if (!options.reportPath.isEmpty())
-                    pendingReport = std::make_unique<PendingText>(options.reportPath, report.text().toUtf8());
+                if (options.reportPath.isEmpty())
+                    return;
+                // Written whole before the database is placed, renamed into place after it.
+                exports::removeLeftovers(options.reportPath);
+                pendingReport = std::make_unique<exports::PendingFile>(options.reportPath);
+                const QByteArray text = report.text().toUtf8();
+                pendingReport->write(text.constData(), text.size());
             });
     } catch (const StoreError& e) {
         throw StoreError(QStringLiteral("База данных «%1» не создана: %2").arg(shown(target), e.message()));
     } catch (const AccessError& e) {
         throw AccessError(QStringLiteral("База данных «%1» не создана. %2").arg(shown(target), e.message()));
+    } catch (const exports::ExportError& e) {
+        throw StoreError(
+            QStringLiteral("База данных «%1» не создана: отчёт не записан: %2").arg(shown(target), e.message()));
     }
-    if (pendingReport)
-        result.reportProblem = pendingReport->place();
+    if (pendingReport) {
+        try {
+            pendingReport->commit();
+        } catch (const exports::ExportError& e) {
+            result.reportProblem =
+                QStringLiteral("Отчёт «%1» не записан: %2").arg(shown(options.reportPath), e.message());
+        }
+    }
     return result;
 }
 

@@ -186,6 +186,9 @@ TEST(AccessDecode, ShortestSingleAndDecimals)
     EXPECT_EQ(decode::decimal(dec, 2), QStringLiteral("-123.45"));
     const unsigned char compressed[] = {0xff, 0xfe, 'a', 'b', 0x00, 0x3d, 0xd8, 0x8a, 0xdc, 0x00, 'c'};
     EXPECT_EQ(decode::jet4Text(compressed, sizeof compressed), QString::fromUtf8("ab💊c"));
+    // Jet 3 texts in their code page; a Cyrillic sort order means CP1251.
+    EXPECT_EQ(decodeCodePage(QByteArray("\xcf\xf0\xe8\xe2\xe5\xf2 \xa8\xb8"), 1251), QString::fromUtf8("Привет Ёё"));
+    EXPECT_EQ(decodeCodePage(QByteArray("caf\xe9"), 1252), QString::fromUtf8("café"));
 }
 
 } // namespace

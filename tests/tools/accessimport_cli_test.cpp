@@ -431,6 +431,22 @@ TEST_F(AccessImportTest, ExistingTargetAndUnwritableFolderAreRefused)
     EXPECT_EQ(entries(), QStringList{QStringLiteral("DB_Velentor.mdb")});
 }
 
+TEST_F(AccessImportTest, LeftoversOfAKilledImportAreRemovedByTheNext)
+{
+    const QString target = path(QStringLiteral("new.db"));
+    writeAll(path(QStringLiteral("new.db.Ab12Cd.tmp")), QByteArray(4096, 'x'));
+    writeAll(path(QStringLiteral("new.db.Ab12Cd.tmp-journal")), QByteArray(512, 'j'));
+    writeAll(path(QStringLiteral("keep.txt")), QByteArray("не наш файл"));
+    const QString access = QStringLiteral("Semya-2003");
+    const ToolRun run = velentorDb({smallFile("traps_v2000.mdb"), target}, &access, &kNewPassword);
+    ASSERT_EQ(run.code, 0) << run.err.toStdString();
+    QStringList expected = {QStringLiteral("keep.txt"), QStringLiteral("new-импорт.txt"), QStringLiteral("new.db")};
+    QStringList got = entries();
+    got.sort();
+    expected.sort();
+    EXPECT_EQ(got, expected);
+}
+
 TEST_F(AccessImportTest, UsageErrorsExitWithTwo)
 {
     for (const QStringList& args :
