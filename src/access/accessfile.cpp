@@ -296,6 +296,7 @@ struct AccessFile::Private
     MdbHandle* mdb = nullptr;
     QList<Table> tables;
     QStringList systemTables;
+    QStringList linkedTables;
     std::vector<MdbTableDef*> definitions; // parallel to tables
 
     ~Private()
@@ -397,16 +398,18 @@ AccessFile::AccessFile(const QString& path, const Options& options) : d(std::mak
         catcher.finish();
         d->fail(QStringLiteral("libmdb не открывает его"));
     }
-    GPtrArray* catalog = mdb_read_catalog(d->mdb, MDB_TABLE);
+    GPtrArray* catalog = mdb_read_catalog(d->mdb, MDB_ANY);
     if (!catalog || catalog->len == 0) {
         catcher.finish();
         d->fail(QStringLiteral("каталог таблиц не читается"));
     }
     for (guint i = 0; i < d->mdb->num_catalog; ++i) {
         auto* entry = static_cast<MdbCatalogEntry*>(g_ptr_array_index(d->mdb->catalog, i));
+        const QString name = QString::fromUtf8(entry->object_name);
+        if (entry->object_type == MDB_LINKED_TABLE)
+            d->linkedTables << name;
         if (entry->object_type != MDB_TABLE)
             continue;
-        const QString name = QString::fromUtf8(entry->object_name);
         if (mdb_is_system_table(entry) || name.startsWith(QLatin1String("MSys"), Qt::CaseInsensitive) ||
             name.startsWith(QLatin1Char('~'))) {
             d->systemTables << name;
@@ -462,6 +465,11 @@ const QList<Table>& AccessFile::tables() const
 const QStringList& AccessFile::systemTables() const
 {
     return d->systemTables;
+}
+
+const QStringList& AccessFile::linkedTables() const
+{
+    return d->linkedTables;
 }
 
 qint64 AccessFile::readRows(const Table& table, const std::function<void(const std::vector<Value>&)>& row)

@@ -99,6 +99,8 @@ public:
     // listed by systemTables().
     const QList<Table>& tables() const;
     const QStringList& systemTables() const;
+    // Tables whose rows live in another file; their names only.
+    const QStringList& linkedTables() const;
 
     // Calls `row` for every row of the table in stored order with one value per column. Fails with AccessError when
     // libmdb complains, a row cannot be decoded, or fewer or more rows are read than the definition holds.

@@ -299,7 +299,8 @@ qint64 rowsToImport(const AccessFile& source)
 {
     qint64 total = 0;
     for (const Table& table : source.tables())
-        total += table.rowCount;
+        if (!table.name.startsWith(QLatin1String("sqlite_"), Qt::CaseInsensitive))
+            total += table.rowCount;
     return total;
 }
 
@@ -326,6 +327,10 @@ ImportResult importAccess(AccessFile& source, const QString& target, const QStri
                               "них нет")
                               .arg(source.systemTables().join(QStringLiteral(", ")));
 
+    if (!source.linkedTables().isEmpty())
+        report.leftOut << QStringLiteral("связанные таблицы (%1): их строки хранятся в другом файле, не в этом; "
+                                         "перенесите тот файл отдельно")
+                              .arg(source.linkedTables().join(QStringLiteral(", ")));
     std::unique_ptr<exports::PendingFile> pendingReport;
     try {
         dbfile::buildDatabase(
@@ -344,7 +349,10 @@ ImportResult importAccess(AccessFile& source, const QString& target, const QStri
                 pendingReport->write(text.constData(), text.size());
             });
     } catch (const StoreError& e) {
-        throw StoreError(QStringLiteral("База данных «%1» не создана: %2").arg(shown(target), e.message()));
+        // A full disk is said in Russian with what to do; the engine's own words would be English.
+        const QString why =
+            e.cause() == store::ErrorCause::DiskFull && !e.reason().isEmpty() ? e.reason() : e.message();
+        throw StoreError(QStringLiteral("База данных «%1» не создана: %2").arg(shown(target), why));
     } catch (const AccessError& e) {
         throw AccessError(QStringLiteral("База данных «%1» не создана. %2").arg(shown(target), e.message()));
     } catch (const exports::ExportError& e) {

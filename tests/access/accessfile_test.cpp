@@ -144,7 +144,7 @@ TEST_P(SmallFileTest, HeaderGivesFormatAndPassword)
     EXPECT_EQ(header.format, path.endsWith(QLatin1String(".accdb")) ? Format::Ace : Format::Jet4);
 }
 
-INSTANTIATE_TEST_SUITE_P(TrapFiles, SmallFileTest, ::testing::ValuesIn(kSmallFiles));
+INSTANTIATE_TEST_SUITE_P(TrapFiles, SmallFileTest, ::testing::ValuesIn(kSmallFiles), testName);
 
 TEST(AccessLifetimeFile, EveryValueOfEveryTableIsAsStored)
 {

@@ -12,9 +12,13 @@
 #include <QString>
 #include <QStringList>
 
+#include <gtest/gtest.h>
+
 #include <charconv>
+#include <ostream>
 #include <cmath>
 #include <cstring>
+#include <string>
 
 namespace velentor::access::test {
 
@@ -40,6 +44,21 @@ inline const SmallFile kSmallFiles[] = {
     {"traps_v2003.mdb", "Здоровье_Семьи"},
     {"traps_v2007.accdb", ""},
 };
+
+inline void PrintTo(const SmallFile& file, std::ostream* out)
+{
+    *out << file.name;
+}
+
+// A test name part for each file: traps_v2000_mdb.
+inline std::string testName(const ::testing::TestParamInfo<SmallFile>& info)
+{
+    std::string name = info.param.name;
+    for (char& c : name)
+        if (c == '.')
+            c = '_';
+    return name;
+}
 
 inline QJsonObject loadCatalogue(const QString& accessPath)
 {

@@ -232,7 +232,7 @@ TEST_P(ImportEveryFile, EveryValueOfEveryTableArrivesAndTheReportCountsThem)
     EXPECT_EQ(entries().size(), 2) << entries().join(QLatin1Char(' ')).toStdString();
 }
 
-INSTANTIATE_TEST_SUITE_P(TrapFiles, ImportEveryFile, ::testing::ValuesIn(kSmallFiles));
+INSTANTIATE_TEST_SUITE_P(TrapFiles, ImportEveryFile, ::testing::ValuesIn(kSmallFiles), testName);
 
 TEST_F(AccessImportTest, LifetimeFileArrivesWhole)
 {
