@@ -35,6 +35,11 @@ QString sqlType(const Column& column, bool key)
 {
     if (key)
         return QStringLiteral("INTEGER PRIMARY KEY AUTOINCREMENT");
+    // The program shows a column named Дата as dates; a day serial kept in a number column is one.
+    const bool number = column.type == ColumnType::Double || column.type == ColumnType::Single ||
+                        column.type == ColumnType::Long || column.type == ColumnType::Integer;
+    if (column.name == QLatin1String("Дата") && number)
+        return QStringLiteral("DATETIME");
     switch (column.type) {
     case ColumnType::DateTime:
         return QStringLiteral("DATETIME");
