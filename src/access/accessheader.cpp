@@ -132,10 +132,12 @@ Header readHeader(const QString& path)
 {
     const QFileInfo info(path);
     if (!info.exists())
-        throw AccessError(QStringLiteral("Файл «%1» не найден.").arg(shown(path)));
+        throw AccessError(QStringLiteral("Файл «%1» не найден. Проверьте имя файла и папку.").arg(shown(path)));
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
-        throw AccessError(QStringLiteral("Не удалось открыть файл «%1»: %2.").arg(shown(path), file.errorString()));
+        throw AccessError(
+            QStringLiteral("Не удалось открыть файл «%1»: %2. Проверьте, что у вас есть права на чтение этого файла.")
+                .arg(shown(path), file.errorString()));
     Header header;
     header.fileSize = file.size();
     if (header.fileSize == 0)
