@@ -1,4 +1,5 @@
 // velentor-bench: measures the program's heavy operations, each against a limit measured in the same run.
+#include "accessconvert.h"
 #include "children.h"
 #include "datagen.h"
 #include "openformats.h"
@@ -28,7 +29,7 @@ const char* const kUsage =
     "velentor-bench [--data DIR] [--runs N] [--only ITEMS] [--stress-scale S] [--generate-only]\n"
     "  --data DIR        cached databases and scratch copies (default: <build dir>/bench-data)\n"
     "  --runs N          repeats per measured figure, the median is shown (default 5)\n"
-    "  --only ITEMS      comma-separated: start,connect,filter,zerofill,backup,memory,report,csv\n"
+    "  --only ITEMS      comma-separated: start,connect,filter,zerofill,backup,memory,report,csv,access\n"
     "  --stress-scale S  shrink the stress database (e.g. 0.1 for profiling runs)\n"
     "  --generate-only   build the cached databases and stop\n";
 
@@ -352,6 +353,7 @@ int runner(int argc, char* argv[])
     step("memory", [&] { itemMemory(s, stress); });
     step("report", [&] { itemReport(s, lifetime, stress); });
     step("csv", [&] { itemCsv(s, stress); });
+    step("access", [&] { itemAccess(s); });
     printTable(s);
     return 0;
 }

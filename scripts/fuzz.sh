@@ -7,7 +7,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 seconds="${1:-60}"
-targets=(fuzz_textformat fuzz_sql fuzz_like)
+targets=(fuzz_textformat fuzz_sql fuzz_like fuzz_access)
 
 cc="" cxx=""
 for v in "" -14; do

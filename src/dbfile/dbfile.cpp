@@ -14,6 +14,7 @@
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -62,9 +63,15 @@ public:
             throw StoreError(QStringLiteral("Не удалось создать файл в папке «%1»: %2")
                                  .arg(shown(QFileInfo(destination).absolutePath()), m_file.errorString()));
         m_path = m_file.fileName();
+        // Held while this object lives, so removeBuildLeftovers() tells a live build from a killed one's leftover.
+        m_lock = ::open(QFile::encodeName(m_path).constData(), O_RDONLY | O_CLOEXEC);
+        if (m_lock >= 0)
+            ::flock(m_lock, LOCK_EX);
     }
     ~TemporaryBeside()
     {
+        if (m_lock >= 0)
+            ::close(m_lock);
         if (!m_placed) {
             QFile::remove(m_path);
             QFile::remove(m_path + QStringLiteral("-journal"));
@@ -101,8 +108,32 @@ public:
 private:
     QTemporaryFile m_file;
     QString m_path;
+    int m_lock = -1;
     bool m_placed = false;
 };
+
+// The temporary files (and their journals) that builds of `target` killed part-way left beside it; a live build
+// holds the lock on its file.
+void removeBuildLeftovers(const QString& target)
+{
+    const QFileInfo info(target);
+    const QDir folder = info.absoluteDir();
+    const QString prefix = info.fileName() + QLatin1Char('.');
+    const QStringList names =
+        folder.entryList({prefix + QStringLiteral("??????.tmp")}, QDir::Files | QDir::Hidden | QDir::System);
+    for (const QString& name : names) {
+        const QByteArray path = QFile::encodeName(folder.filePath(name));
+        const int fd = ::open(path.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+        if (fd < 0)
+            continue;
+        struct stat st = {};
+        if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && ::flock(fd, LOCK_EX | LOCK_NB) == 0) {
+            ::unlink(path.constData());
+            QFile::remove(folder.filePath(name + QStringLiteral("-journal")));
+        }
+        ::close(fd);
+    }
+}
 
 void copyBytes(const QString& from, QFile& to)
 {
@@ -196,6 +227,24 @@ void createDatabase(const QString& target, const QString& password,
             fill(connection);
         connection.close();
     }
+    temp.placeAt(target);
+}
+
+void buildDatabase(const QString& target, const QString& password, const std::function<void(store::Connection&)>& build,
+                   const std::function<void()>& beforePlacing)
+{
+    refuseExisting(target);
+    removeBuildLeftovers(target);
+    TemporaryBeside temp(target);
+    temp.file().close();
+    {
+        Connection connection;
+        connection.open(temp.path(), password);
+        build(connection);
+        connection.close();
+    }
+    if (beforePlacing)
+        beforePlacing();
     temp.placeAt(target);
 }
 

@@ -45,6 +45,13 @@ void restoreCopy(const QString& copy, const QString& target, const QString& pass
 void createDatabase(const QString& target, const QString& password,
                     const std::function<void(store::Connection&)>& fill = {});
 
+// Builds a new database at `target`, which must not exist: `build` fills an empty file opened with `password` under
+// a temporary name beside the target (mode 0600); the file is then closed, `beforePlacing` runs, and the file is
+// placed without replacing anything. A failure at any step (an exception from either function included) removes
+// the temporary file and leaves nothing at `target`; what a killed build left beside the target is removed first.
+void buildDatabase(const QString& target, const QString& password, const std::function<void(store::Connection&)>& build,
+                   const std::function<void()>& beforePlacing = {});
+
 // Re-keys the file at `path` (an empty new password makes a plain file). The re-keyed file is built beside it, and
 // replaces it only when every table holds as many rows as before. A wrong current password changes nothing.
 void changePassword(const QString& path, const QString& currentPassword, const QString& newPassword);

@@ -34,6 +34,15 @@ QString helpText()
         "  export ФАЙЛ ПАПКА\n"
         "                записать каждую таблицу в ПАПКУ как CSV (UTF-8, строка заголовков, даты ISO 8601,\n"
         "                числа с точкой) и все таблицы в одну книгу Все_таблицы.xlsx (лист на таблицу)\n"
+        "  import [--progress] [--report-file ОТЧЁТ] ФАЙЛ_ACCESS НОВЫЙ_ФАЙЛ\n"
+        "                перенести базу данных Access (.mdb, .accdb) в новый файл: все таблицы и строки\n"
+        "                с их ключами; недостающие таблицы программы создаются пустыми. Отчёт печатается\n"
+        "                и записывается рядом: НОВЫЙ_ФАЙЛ без расширения + «-импорт.txt» (или в ОТЧЁТ).\n"
+        "                Пароль файла Access — из VELENTOR_ACCESS_PASSWORD или запрашивается; пароль\n"
+        "                нового файла — из VELENTOR_DB_PASSWORD или запрашивается (пусто — тот же).\n"
+        "                --progress печатает строки «PROGRESS сделано всего».\n"
+        "  import --check ФАЙЛ_ACCESS\n"
+        "                проверить, что файл читается, и напечатать «PASSWORD yes» или «PASSWORD no»\n"
         "\n"
         "Пароль берётся из переменной окружения VELENTOR_DB_PASSWORD; если её нет, он\n"
         "запрашивается без отображения (или читается одной строкой со стандартного ввода).\n"
@@ -41,7 +50,8 @@ QString helpText()
         "Пустой пароль означает обычный файл SQLite без шифрования.\n"
         "Новые файлы доступны только владельцу (права 0600).\n"
         "\n"
-        "Код выхода: 0 — успешно, 1 — ошибка или найдена проблема, 2 — неверный вызов.");
+        "Код выхода: 0 — успешно, 1 — ошибка или найдена проблема, 2 — неверный вызов,\n"
+        "3 — пароль файла Access не указан или неверен (import).");
 }
 
 } // namespace
@@ -63,6 +73,8 @@ int main(int argc, char* argv[])
     }
     if (!args.isEmpty() && args.at(0) == QLatin1String("report"))
         return commandReport(args.mid(1), helpText());
+    if (!args.isEmpty() && args.at(0) == QLatin1String("import"))
+        return commandImport(args.mid(1));
     if (args.size() == 3 && args.at(0) == QLatin1String("export"))
         return commandExport(args.at(1), args.at(2));
     if (args.size() != 2) {

@@ -1,0 +1,196 @@
+// velentor-db import: an Access file becomes a new Velentor database (and --check, which the window runs first).
+
+#include "commands.h"
+#include "passwordinput.h"
+
+#include "access/accessfile.h"
+#include "access/accessheader.h"
+#include "access/accessimport.h"
+#include "store/storeerror.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QRegularExpression>
+
+#include <cstdio>
+#include <cstdlib>
+#include <optional>
+
+namespace velentor::tools {
+
+namespace {
+
+constexpr int kExitAccessPassword = 3;
+const char* const kAccessPasswordVariable = "VELENTOR_ACCESS_PASSWORD";
+const char* const kNewPasswordVariable = "VELENTOR_DB_PASSWORD";
+
+QString shown(const QString& path)
+{
+    return QDir::toNativeSeparators(path);
+}
+
+QString importUsage()
+{
+    return QStringLiteral(
+        "Использование: velentor-db import [--progress] [--report-file ОТЧЁТ] ФАЙЛ_ACCESS НОВЫЙ_ФАЙЛ\n"
+        "               velentor-db import --check ФАЙЛ_ACCESS");
+}
+
+// The Access password: checked against the file's own; nullopt (after saying why) when missing or wrong.
+std::optional<QString> accessPassword(const access::Header& header, const QString& file, bool mayAsk)
+{
+    if (!header.hasPassword)
+        return QString();
+    std::optional<QString> given;
+    if (const char* value = std::getenv(kAccessPasswordVariable))
+        given = QString::fromLocal8Bit(value);
+    else if (mayAsk)
+        given = promptLine(QStringLiteral("Пароль базы данных Access «%1»: ").arg(shown(file)));
+    if (!given) {
+        printErr(QStringLiteral("Файл «%1» защищён паролем базы данных Access. Укажите его в переменной окружения %2 "
+                                "или введите при запросе.")
+                     .arg(shown(file), QString::fromLatin1(kAccessPasswordVariable)));
+        return std::nullopt;
+    }
+    if (!access::passwordMatches(header, *given)) {
+        printErr(QStringLiteral("Неверный пароль базы данных Access для файла «%1». Введите пароль, с которым файл "
+                                "открывается в Microsoft Access (учитываются регистр и раскладка).")
+                     .arg(shown(file)));
+        return std::nullopt;
+    }
+    return given;
+}
+
+// The new file's password: the variable, else asked (twice on a terminal); an empty answer takes the Access one.
+std::optional<QString> newPassword(const QString& accessPassword)
+{
+    if (const char* value = std::getenv(kNewPasswordVariable))
+        return QString::fromLocal8Bit(value);
+    const QString prompt = accessPassword.isEmpty()
+                               ? QStringLiteral("Пароль новой базы данных (пусто — без шифрования): ")
+                               : QStringLiteral("Пароль новой базы данных (пусто — тот же, что у файла Access): ");
+    const auto first = promptLine(prompt);
+    if (!first) {
+        printErr(QStringLiteral("Пароль новой базы данных не введён. Ничего не создано."));
+        return std::nullopt;
+    }
+    if (stdinIsTerminal() && !first->isEmpty()) {
+        const auto second = promptLine(QStringLiteral("Повторите пароль: "));
+        if (!second || *second != *first) {
+            printErr(QStringLiteral("Пароли не совпадают. Ничего не создано."));
+            return std::nullopt;
+        }
+    }
+    return first->isEmpty() ? accessPassword : *first;
+}
+
+// Engine messages may name the temporary file the database is built under; the user knows only the target.
+QString withoutTemporaryName(QString message, const QString& target)
+{
+    const QString native = shown(target);
+    for (const QString& name : {target, native}) {
+        static const QString suffix = QStringLiteral("\\.[A-Za-z0-9]{6}\\.tmp(-journal)?");
+        message.replace(QRegularExpression(QRegularExpression::escape(name) + suffix), native);
+    }
+    return message;
+}
+
+int check(const QString& file)
+{
+    try {
+        access::Header header = access::readHeader(file);
+        access::requireReadable(header, file);
+        // Every row is read (and dropped): damage anywhere shows now, before the family is asked for anything.
+        access::AccessFile source(file);
+        for (const access::Table& table : source.tables())
+            source.readRows(table, [](const std::vector<access::Value>&) {});
+        printOut(header.hasPassword ? QStringLiteral("PASSWORD yes") : QStringLiteral("PASSWORD no"));
+        if (!accessPassword(header, file, false))
+            return kExitAccessPassword;
+        return kExitOk;
+    } catch (const access::AccessError& e) {
+        printErr(e.message());
+        return kExitFailure;
+    }
+}
+
+} // namespace
+
+int commandImport(const QStringList& args)
+{
+    bool progress = false;
+    bool checkOnly = false;
+    QString reportFile;
+    QStringList files;
+    for (qsizetype i = 0; i < args.size(); ++i) {
+        const QString& a = args.at(i);
+        if (a == QLatin1String("--progress")) {
+            progress = true;
+        } else if (a == QLatin1String("--check")) {
+            checkOnly = true;
+        } else if (a == QLatin1String("--report-file") && i + 1 < args.size()) {
+            reportFile = args.at(++i);
+        } else if (a.startsWith(QLatin1String("--report-file="))) {
+            reportFile = a.mid(14);
+        } else if (a.startsWith(QLatin1String("--")) && a != QLatin1String("--")) {
+            printErr(QStringLiteral("Неизвестный параметр «%1».\n").arg(a) + importUsage());
+            return kExitUsage;
+        } else {
+            files << a;
+        }
+    }
+    if (checkOnly) {
+        if (files.size() != 1 || progress || !reportFile.isEmpty()) {
+            printErr(importUsage());
+            return kExitUsage;
+        }
+        return check(files.at(0));
+    }
+    if (files.size() != 2) {
+        printErr(importUsage());
+        return kExitUsage;
+    }
+    const QString& source = files.at(0);
+    const QString& target = files.at(1);
+    if (QFileInfo::exists(target) || QFileInfo(target).isSymLink()) {
+        printErr(QStringLiteral("Файл «%1» уже существует; он не будет перезаписан. Укажите другое имя нового файла.")
+                     .arg(shown(target)));
+        return kExitFailure;
+    }
+    if (QFileInfo(source).absoluteFilePath() == QFileInfo(target).absoluteFilePath()) {
+        printErr(importUsage());
+        return kExitUsage;
+    }
+    try {
+        access::AccessFile file(source);
+        const auto password = accessPassword(file.header(), source, true);
+        if (!password)
+            return kExitAccessPassword;
+        const auto replacement = newPassword(*password);
+        if (!replacement)
+            return kExitFailure;
+        if (replacement->isEmpty())
+            printErr(QStringLiteral("Внимание: пароль пуст, новый файл будет обычной базой SQLite без шифрования."));
+
+        access::ImportOptions options;
+        options.reportPath = reportFile.isEmpty() ? access::defaultReportPath(target) : reportFile;
+        if (progress)
+            options.progress = [](qint64 done, qint64 total) {
+                std::printf("PROGRESS %lld %lld\n", static_cast<long long>(done), static_cast<long long>(total));
+                std::fflush(stdout);
+            };
+        const access::ImportResult result = access::importAccess(file, target, *replacement, options);
+        std::fputs(result.report.text().toUtf8().constData(), stdout);
+        std::fflush(stdout);
+        if (!result.reportProblem.isEmpty())
+            printErr(result.reportProblem);
+        return kExitOk;
+    } catch (const access::AccessError& e) {
+        printErr(withoutTemporaryName(e.message(), target));
+    } catch (const store::StoreError& e) {
+        printErr(withoutTemporaryName(e.message(), target));
+    }
+    return kExitFailure;
+}
+
+} // namespace velentor::tools
