@@ -1,5 +1,7 @@
 #include "accessconversion.h"
 
+#include "access/accessheader.h"
+
 #include "dbfile/dbfile.h"
 #include "dialogservice.h"
 #include "firstrun.h"
@@ -599,11 +601,7 @@ void Conversion::removeTemporaries()
 
 bool isAccessFile(const QString& path)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return false;
-    const QByteArray head = file.read(19);
-    return head.size() == 19 && (head.mid(4) == "Standard Jet DB" || head.mid(4) == "Standard ACE DB");
+    return access::isAccessFile(path);
 }
 
 QString velentorDbProgram()
