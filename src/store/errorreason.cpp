@@ -99,7 +99,13 @@ Classified classify(int extendedCode, const QString& engineText, const FileAcces
         static const QRegularExpression table(QStringLiteral("^no such table: (.+)$"));
         static const QRegularExpression column(QStringLiteral("^no such column: (.+)$"));
         static const QRegularExpression named(QStringLiteral("^table \\S+ has no column named (.+)$"));
-        if (QString name = namedIn(engineText, table); !name.isEmpty()) {
+        // A failure inside an SQL function (sqlcipher_export) comes back as a plain error with the engine's words.
+        if (engineText == QLatin1String(sqlite3_errstr(SQLITE_FULL))) {
+            c.cause = ErrorCause::DiskFull;
+        } else if (engineText == QLatin1String(sqlite3_errstr(SQLITE_IOERR))) {
+            const ErrorCause found = writeRefusal(access);
+            c.cause = found == ErrorCause::Other ? ErrorCause::InputOutput : found;
+        } else if (QString name = namedIn(engineText, table); !name.isEmpty()) {
             c.cause = ErrorCause::MissingTable;
             c.subject = name;
         } else if (name = namedIn(engineText, column); !name.isEmpty()) {

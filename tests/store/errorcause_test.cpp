@@ -388,6 +388,7 @@ TEST(ErrorClassification, FromTheEngineCodeAndTheFileSystem)
     };
     const QList<Case> cases = {
         {SQLITE_FULL, "database or disk is full", fine, ErrorCause::DiskFull, ""},
+        {SQLITE_ERROR, "database or disk is full", fine, ErrorCause::DiskFull, ""},
         {SQLITE_IOERR_WRITE, "disk I/O error", fine, ErrorCause::InputOutput, ""},
         {SQLITE_IOERR_WRITE, "disk I/O error", roFolder, ErrorCause::ReadOnlyFolder, ""},
         {SQLITE_IOERR_SHORT_READ, "disk I/O error", fine, ErrorCause::Damaged, ""},
