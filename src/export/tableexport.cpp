@@ -325,13 +325,9 @@ void writeTablesWorkbook(const store::Connection& connection, const QStringList&
     out.commit();
 }
 
-QStringList exportAllTables(const store::Connection& connection, const QString& folder)
+QStringList exportFileNames(const QStringList& tables)
 {
-    const QDir dir(folder);
-    if (!dir.exists())
-        throw ExportError(QStringLiteral("Папки «%1» нет.").arg(QDir::toNativeSeparators(folder)));
-    const QStringList tables = connection.tableNames();
-    QStringList written;
+    QStringList files;
     QSet<QString> names;
     for (const QString& table : tables) {
         QString name = csvFileName(table);
@@ -339,8 +335,23 @@ QStringList exportAllTables(const store::Connection& connection, const QString& 
         for (int n = 2; names.contains(name.toLower()); ++n)
             name = csvFileName(table).chopped(4) + QStringLiteral("~%1.csv").arg(n);
         names.insert(name.toLower());
-        const QString path = dir.filePath(name);
-        writeTableCsv(connection, table, path);
+        files << name;
+    }
+    files << kAllTablesWorkbook;
+    return files;
+}
+
+QStringList exportAllTables(const store::Connection& connection, const QString& folder)
+{
+    const QDir dir(folder);
+    if (!dir.exists())
+        throw ExportError(QStringLiteral("Папки «%1» нет.").arg(QDir::toNativeSeparators(folder)));
+    const QStringList tables = connection.tableNames();
+    const QStringList files = exportFileNames(tables);
+    QStringList written;
+    for (qsizetype i = 0; i < tables.size(); ++i) {
+        const QString path = dir.filePath(files.at(i));
+        writeTableCsv(connection, tables.at(i), path);
         written << path;
     }
     const QString book = dir.filePath(kAllTablesWorkbook);
