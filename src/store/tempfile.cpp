@@ -113,6 +113,8 @@ Beside::Beside(const QString& target, const QString& tag)
             m_error = errno;
             return;
         }
+        // Registered at once, so that a Ctrl-C from now on removes it.
+        const int slot = registerLive(name);
         (void)::flock(fd, LOCK_EX | LOCK_NB);
         struct stat mine = {}, named = {};
         if (::fstat(fd, &mine) == 0 && ::lstat(name.constData(), &named) == 0 && mine.st_ino == named.st_ino &&
@@ -121,9 +123,10 @@ Beside::Beside(const QString& target, const QString& tag)
             (void)::fchmod(fd, S_IRUSR | S_IWUSR);
             m_fd = fd;
             m_path = QFile::decodeName(name);
-            m_slot = registerLive(name);
+            m_slot = slot;
             return;
         }
+        unregisterLive(slot);
         ::close(fd);
     }
     m_error = EEXIST;
