@@ -15,6 +15,11 @@ class PasswordSetting;
 // it failed (the user has been told), with nothing written.
 bool offerFirstRun(const QString& dataFolder, DialogService& dialogs, PasswordSetting& password);
 
+// Removes what killed runs of the whole-file operations left in the data folder and its backup folder: the
+// temporary files of create, restore and password change beside the database, and of exports, reports and backup
+// copies; never a file a live run (of this or another program) holds. Done at the program's start.
+void removeLeftovers(const QString& dataFolder);
+
 // Asks for a new password typed twice until the two agree and are not empty; nothing when cancelled.
 struct ChosenPassword
 {

@@ -20,8 +20,7 @@ QString readableEngineMessage(int extendedCode, const QString& engineMessage)
 {
     const int code = extendedCode & 0xff;
     if (extendedCode == SQLITE_READONLY_DBMOVED)
-        return QStringLiteral("Запись не сохранена: файл базы данных удалён или заменён другой программой (%1).")
-            .arg(engineMessage);
+        return QStringLiteral("Запись не сохранена: файл базы данных удалён или заменён другой программой.");
     if (code == SQLITE_NOTADB)
         return QStringLiteral("Неверный пароль базы данных, или файл не является базой данных (%1).")
             .arg(engineMessage);
