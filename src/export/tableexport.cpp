@@ -2,6 +2,7 @@
 
 #include "exporterror.h"
 #include "pendingfile.h"
+#include "xlsxfailure.h"
 
 #include "store/connection.h"
 #include "store/dayserial.h"
@@ -13,6 +14,8 @@
 #include <QSet>
 
 #include <xlsxwriter.h>
+
+#include <cerrno>
 
 #include <charconv>
 #include <cmath>
@@ -251,11 +254,15 @@ void writeTablesWorkbook(const store::Connection& connection, const QStringList&
 {
     const QString shown = QDir::toNativeSeparators(path);
     const auto check = [&](lxw_error error, const QString& where) {
+        const int errorNumber = errno;
         if (error != LXW_NO_ERROR)
-            throw ExportError(QStringLiteral("Не удалось записать книгу «%1» (%2): %3")
-                                  .arg(shown, where, QString::fromUtf8(lxw_strerror(error))));
+            throw ExportError(where == shown ? QStringLiteral("Не удалось записать книгу «%1»: %2.")
+                                                   .arg(shown, xlsxFailureText(error, errorNumber))
+                                             : QStringLiteral("Не удалось записать книгу «%1» (лист %2): %3.")
+                                                   .arg(shown, where, xlsxFailureText(error, errorNumber)));
     };
     PendingFile out(path);
+    const QuietStderr quiet;
     const QByteArray tempName = QFile::encodeName(out.tempPath());
     // Constant memory: rows go to temporary files as they are written, so a large table does not fill memory.
     lxw_workbook_options options{};
@@ -321,6 +328,7 @@ void writeTablesWorkbook(const store::Connection& connection, const QStringList&
         }
     }
     // workbook_close writes the file and frees the workbook whatever it returns.
+    errno = 0; // a file error of the close is told by its errno
     check(workbook_close(workbook.release()), shown);
     out.commit();
 }

@@ -16,7 +16,9 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <sys/mount.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace velentor::tools::test {
 namespace {
@@ -321,6 +323,39 @@ TEST_F(WholeFileCliTest, ReportPeriodsAndOptionFormsPrintOnlyItsOwnMessages)
     ASSERT_LT(earliest, today.addYears(-2)) << "the demo family's records should span more than two years";
     EXPECT_TRUE(pdfText(out).contains(
         QStringLiteral("с %1 по %2").arg(earliest.toString(QStringLiteral("dd.MM.yyyy")), shownToday)));
+}
+
+} // namespace
+} // namespace velentor::tools::test
+
+namespace velentor::tools::test {
+namespace {
+
+// A full disk during export, on a small tmpfs (root only): one Russian line naming the file, no temporary file and
+// nothing of the libraries' own diagnostics.
+TEST_F(WholeFileCliTest, ExportOnAFullDiskSaysSoInRussian)
+{
+    ASSERT_EQ(tool({QStringLiteral("demo"), db()}).code, 0);
+    const QString folder = at(QStringLiteral("small"));
+    ASSERT_TRUE(QDir().mkdir(folder));
+    const QByteArray mp = QFile::encodeName(folder);
+    if (::geteuid() != 0 || ::mount("tmpfs", mp.constData(), "tmpfs", 0, "size=100k") != 0)
+        GTEST_SKIP() << "mounting a small tmpfs needs root";
+    struct Unmount
+    {
+        QByteArray at;
+        ~Unmount() { ::umount2(at.constData(), MNT_DETACH); }
+    } unmount{mp};
+
+    const ToolResult r = tool({QStringLiteral("export"), db(), folder});
+    EXPECT_EQ(r.code, 1);
+    const QStringList lines = r.err.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    ASSERT_EQ(lines.size(), 1) << r.err.toStdString();
+    EXPECT_TRUE(lines.first().startsWith(QStringLiteral("Не удалось записать"))) << r.err.toStdString();
+    EXPECT_TRUE(lines.first().contains(QStringLiteral("не осталось места"))) << r.err.toStdString();
+    EXPECT_TRUE(lines.first().contains(folder + QLatin1Char('/'))) << r.err.toStdString();
+    EXPECT_FALSE(lines.first().contains(QStringLiteral(".part-"))) << r.err.toStdString();
+    EXPECT_TRUE(QDir(folder).entryList({QStringLiteral(".*")}, QDir::Files | QDir::Hidden).isEmpty());
 }
 
 } // namespace
