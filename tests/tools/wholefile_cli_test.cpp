@@ -360,3 +360,32 @@ TEST_F(WholeFileCliTest, ExportOnAFullDiskSaysSoInRussian)
 
 } // namespace
 } // namespace velentor::tools::test
+
+namespace velentor::tools::test {
+namespace {
+
+// A report or export killed part-way leaves a hidden partial file; the next report or export in that folder
+// removes it, whatever file it was for, and leaves the family's own hidden files alone.
+TEST_F(WholeFileCliTest, TheNextReportOrExportRemovesPartialFilesOfKilledRuns)
+{
+    ASSERT_EQ(tool({QStringLiteral("demo"), db()}).code, 0);
+    const QStringList partial = {QStringLiteral(".старый отчёт.pdf.part-a1B2c3"),
+                                 QStringLiteral(".Таб_БАК.csv.part-XyZ123")};
+    const QStringList own = {QStringLiteral(".заметки.part-1"), QStringLiteral(".profile")};
+    for (const QString& name : partial + own) {
+        QFile f(at(name));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("медицинские данные");
+    }
+    const ToolResult r = tool({QStringLiteral("report"), db(), QStringLiteral("--person"), QStringLiteral("Анна"),
+                               QStringLiteral("-o"), at(QStringLiteral("новый.pdf"))});
+    ASSERT_EQ(r.code, 0) << r.err.toStdString();
+    QStringList expected = own;
+    expected.sort();
+    QStringList left = hiddenFiles();
+    left.sort();
+    EXPECT_EQ(left, expected);
+}
+
+} // namespace
+} // namespace velentor::tools::test

@@ -3,6 +3,7 @@
 #include "options.h"
 
 #include "export/exporterror.h"
+#include "export/pendingfile.h"
 #include "export/report.h"
 #include "export/reportpdf.h"
 #include "export/tableexport.h"
@@ -236,6 +237,8 @@ int commandReport(const QStringList& args)
         if (!charts)
             return kExitUsage;
         request.extraCharts = *charts;
+        // Reports and exports killed part-way left hidden partial files there; they go first.
+        exports::removeLeftoversIn(QFileInfo(out).absolutePath());
         const QDate today = QDate::currentDate();
         if (wholeHistory) {
             // From the person's earliest record; with none before today the period is today.
@@ -286,6 +289,7 @@ int commandExport(const QStringList& args)
                     .arg(QDir::toNativeSeparators(folder), present.join(QStringLiteral("\n  "))));
             return kExitFailure;
         }
+        exports::removeLeftoversIn(folder);
         for (const QString& path : exports::exportAllTables(connection, folder)) {
             const QString shown = QDir::toNativeSeparators(path);
             printOut(present.contains(shown) ? QStringLiteral("Заменено: %1").arg(shown)
