@@ -38,7 +38,7 @@ QMap<QString, qint64> rowCounts(store::Connection& connection);
 
 // Puts a checked backup copy at `target`, which must not exist: the copy is checked (StoreError naming it when it
 // fails), copied byte for byte under a temporary name (mode 0600, synced), the result checked again, then renamed
-// into place. The copy itself is only read.
+// into place. The copy itself is only read, under a read lock so that no program changes it half-way.
 void restoreCopy(const QString& copy, const QString& target, const QString& password);
 
 // Creates a new database at `target`, which must not exist, with the standard tables and reference values (the
