@@ -76,10 +76,11 @@ class TemporaryBeside
 public:
     TemporaryBeside(const QString& target, const QString& tag, const QString& lead) : m_file(target, tag)
     {
+        const QString folder = shown(QFileInfo(target).absolutePath());
+        if (!m_file.isOpen() && m_file.error() == ENOENT)
+            throw StoreError(lead + QStringLiteral("папки «%1» нет.").arg(folder));
         if (!m_file.isOpen())
-            failWithErrno(lead + QStringLiteral("не удалось создать файл в папке «%1»: ")
-                                     .arg(shown(QFileInfo(target).absolutePath())),
-                          m_file.error());
+            failWithErrno(lead + QStringLiteral("не удалось создать файл в папке «%1»: ").arg(folder), m_file.error());
     }
 
     const QString& path() const { return m_file.path(); }

@@ -49,9 +49,10 @@ PendingFile::PendingFile(const QString& destination) : m_destination(destination
     removeLeftovers(destination);
     m_temp = std::make_unique<store::tempfile::Beside>(destination, kPartTag);
     if (!m_temp->isOpen())
-        throw ExportError(QStringLiteral("Не удалось создать файл в папке «%1»: %2.")
-                              .arg(QDir::toNativeSeparators(QFileInfo(destination).absolutePath()),
-                                   systemErrorText(m_temp->error())));
+        throw ExportError(
+            QStringLiteral("Не удалось создать файл в папке «%1»: %2.")
+                .arg(QDir::toNativeSeparators(QFileInfo(destination).absolutePath()),
+                     m_temp->error() == ENOENT ? QStringLiteral("такой папки нет") : systemErrorText(m_temp->error())));
     m_fd = m_temp->fd();
     m_tempPath = m_temp->path();
 }
