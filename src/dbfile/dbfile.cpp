@@ -162,7 +162,24 @@ bool sameFile(const struct stat& a, const struct stat& b)
     return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
 }
 
+// The owner's protection of a file is kept: a read-only file is not re-keyed.
+void refuseReadOnly(const QString& givenPath, const struct stat& st)
+{
+    if ((st.st_mode & S_IWUSR) == 0)
+        throw StoreError(QStringLiteral("Пароль базы «%1» не изменён: файл защищён от записи (только для чтения). "
+                                        "Чтобы сменить пароль, сначала разрешите запись в файл: chmod u+w «%1».")
+                             .arg(shown(givenPath)),
+                         store::ErrorCause::ReadOnlyFile, {});
+}
+
 } // namespace
+
+void refuseUnchangeable(const QString& path)
+{
+    struct stat st = {};
+    if (::stat(QFile::encodeName(path).constData(), &st) == 0 && S_ISREG(st.st_mode))
+        refuseReadOnly(path, st);
+}
 
 CheckReport checkDatabase(Connection& connection)
 {
@@ -276,11 +293,7 @@ void changePassword(const QString& givenPath, const QString& currentPassword, co
         failWithErrno(lead, errno);
     if (!S_ISREG(original.st_mode))
         throw StoreError(lead + QStringLiteral("это не файл."));
-    if ((original.st_mode & S_IWUSR) == 0)
-        throw StoreError(lead + QStringLiteral("файл защищён от записи (только для чтения). Чтобы сменить пароль, "
-                                               "сначала разрешите запись в файл: chmod u+w «%1».")
-                                    .arg(shown(givenPath)),
-                         store::ErrorCause::ReadOnlyFile, {});
+    refuseReadOnly(givenPath, original);
     store::tempfile::removeLeftovers(path, kPasswdTag);
 
     // The file's write lock is held from before its rows are read until the re-keyed copy has replaced it: a

@@ -58,6 +58,9 @@ void createDatabase(const QString& target, const QString& password,
 void changePassword(const QString& path, const QString& currentPassword, const QString& newPassword,
                     const std::function<void()>& beforeReplacing = {});
 
+// Throws the StoreError changePassword would for a read-only file, so that it is said before passwords are asked.
+void refuseUnchangeable(const QString& path);
+
 // Removes what killed runs of create, restore and password change left beside the database at `databasePath`
 // (never a file a live run holds). Called at the program's start in its data folder.
 void removeLeftovers(const QString& databasePath);

@@ -219,12 +219,15 @@ int commandPasswd(const QStringList& args)
         return kExitFailure;
     try {
         try {
-            // A wrong password is refused before the new one is asked for.
+            // A read-only file and a wrong password are refused before the new password is asked for.
+            dbfile::refuseUnchangeable(file);
             Connection connection;
             connection.open(file, *password);
         } catch (const StoreError& e) {
-            printErr(QStringLiteral("Пароль базы «%1» не изменён: %2")
-                         .arg(file, e.reason().isEmpty() ? e.message() : e.reason()));
+            printErr(e.cause() == store::ErrorCause::ReadOnlyFile
+                         ? e.message()
+                         : QStringLiteral("Пароль базы «%1» не изменён: %2")
+                               .arg(file, e.reason().isEmpty() ? e.message() : e.reason()));
             return kExitFailure;
         }
         const auto replacement =
