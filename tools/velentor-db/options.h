@@ -29,7 +29,8 @@ struct ParsedOptions
 
 // Reads "--opt VALUE", "--opt=VALUE", "-o VALUE" and "-o=VALUE" and flags; "--" ends the options. An unknown
 // option, a missing value, a value given to a flag and an option given twice (unless repeatable) are errors, as
-// is a positional count other than `positionalCount` (names: how the usage calls them, e.g. {"ФАЙЛ", "ПАПКА"}).
+// are a count of positional arguments other than positionalNames has (how the usage calls them, e.g. {"ФАЙЛ",
+// "ПАПКА"}).
 std::optional<ParsedOptions> parseOptions(const QStringList& args, const QList<OptionSpec>& specs,
                                           const QStringList& positionalNames, QString* error);
 
