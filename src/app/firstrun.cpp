@@ -4,6 +4,7 @@
 #include "dbfile/dbfile.h"
 #include "dialogservice.h"
 #include "export/backupcopy.h"
+#include "export/pendingfile.h"
 #include "passwordsetting.h"
 #include "store/schema.h"
 #include "store/storeerror.h"
@@ -88,7 +89,7 @@ bool restoreFromCopy(const QString& folder, const QString& copy, const QString& 
     try {
         dbfile::restoreCopy(copy, target, *password);
     } catch (const store::StoreError& e) {
-        dialogs.warning(QStringLiteral("База не восстановлена из копии.\r") + e.message(), e.detail());
+        dialogs.warning(e.message(), e.detail());
         return false;
     }
     if (remember)
@@ -108,7 +109,7 @@ bool createNew(const QString& folder, const QString& target, DialogService& dial
     try {
         dbfile::createDatabase(target, chosen->password);
     } catch (const store::StoreError& e) {
-        dialogs.warning(QStringLiteral("Новая база не создана.\r") + e.message(), e.detail());
+        dialogs.warning(e.message(), e.detail());
         return false;
     }
     if (chosen->remember)
@@ -134,6 +135,15 @@ std::optional<ChosenPassword> askNewPasswordTwice(DialogService& dialogs, const 
         else
             return ChosenPassword{answer->password, answer->remember};
     }
+}
+
+void removeLeftovers(const QString& dataFolder)
+{
+    const exports::BackupPaths paths = exports::backupPaths(dataFolder);
+    dbfile::removeLeftovers(paths.source);
+    exports::removeLeftoversIn(dataFolder);
+    if (QFileInfo(paths.folder).isDir())
+        exports::removeLeftoversIn(paths.folder);
 }
 
 bool offerFirstRun(const QString& dataFolder, DialogService& dialogs, PasswordSetting& password, QWidget* window)

@@ -23,6 +23,11 @@ bool offerFirstRun(const QString& dataFolder, DialogService& dialogs, PasswordSe
 // True when a database file can be made in the folder; otherwise says so, naming the folder.
 bool folderWritable(const QString& folder, DialogService& dialogs);
 
+// Removes what killed runs of the whole-file operations left in the data folder and its backup folder: the
+// temporary files of create, restore and password change beside the database, and of exports, reports and backup
+// copies; never a file a live run (of this or another program) holds. Done at the program's start.
+void removeLeftovers(const QString& dataFolder);
+
 // Asks for a new password typed twice until the two agree and are not empty; nothing when cancelled. The dialog
 // starts with `suggested` in both fields.
 struct ChosenPassword

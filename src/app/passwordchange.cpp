@@ -105,7 +105,7 @@ void TForm_Glavn::СменитьПарольClick()
     queries.reopen();
     УпорядочиваниеТаблиц();
     if (!failure.isEmpty()) {
-        m_dialogs.warning(QStringLiteral("Пароль базы не изменён.\r") + failure, failureDetail);
+        m_dialogs.warning(failure, failureDetail);
         return;
     }
     m_password.useForSession(chosen->password);

@@ -75,6 +75,8 @@ TForm_Glavn::~TForm_Glavn()
 void TForm_Glavn::FormCreate()
 {
     dataFolder = QDir::currentPath();
+    // Temporary files of runs killed part-way (this program's or velentor-db's) go before anything else is done.
+    removeLeftovers(dataFolder);
     startMoment = now();
     foundBefore = false;
 }

@@ -234,6 +234,27 @@ void TForm_Glavn::СохранитькопиюфайлаБДClick()
         }
         ProgressBar1->show();
         ProgressBar1->raise();
+        // Another program (velentor-db, a second window) may write the file meanwhile: a read transaction keeps
+        // its bytes whole while they are copied; such a writer waits, or is refused after its busy timeout.
+        struct ReadLock
+        {
+            store::Connection& connection;
+            bool held = false;
+            ~ReadLock()
+            {
+                if (held && connection.inTransaction()) {
+                    try {
+                        connection.exec(QStringLiteral("COMMIT"));
+                    } catch (const std::exception&) {
+                    }
+                }
+            }
+        } lock{Connection};
+        if (Connection.isOpen() && !Connection.inTransaction()) {
+            Connection.exec(QStringLiteral("BEGIN"));
+            lock.held = true;
+            Connection.exec(QStringLiteral("SELECT count(*) FROM sqlite_master"));
+        }
         CopyFileWithProgressBar1(paths.source, paths.destination);
     } catch (const SilentAbort&) {
         failure = QStringLiteral("");

@@ -1,22 +1,24 @@
 #include "dbfile.h"
 
 #include "store/connection.h"
+#include "store/errorreason.h"
 #include "store/schema.h"
 #include "store/standardschema.h"
 #include "store/statement.h"
 #include "store/storeerror.h"
+#include "store/tempfile.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QTemporaryFile>
 
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
-#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include <vector>
 
 namespace velentor::dbfile {
 
@@ -30,10 +32,11 @@ QString shown(const QString& path)
     return QDir::toNativeSeparators(path);
 }
 
-QString systemError()
-{
-    return QString::fromLocal8Bit(std::strerror(errno));
-}
+// Temporary-name tags, one per operation, so each run clears the leftovers of its own kind only.
+const QString kCreateTag = QStringLiteral("create");
+const QString kRestoreTag = QStringLiteral("restore");
+const QString kPasswdTag = QStringLiteral("passwd");
+const QString kBuildTag = QStringLiteral("build");
 
 void syncFolderOf(const QString& path)
 {
@@ -51,113 +54,133 @@ void refuseExisting(const QString& target)
         throw StoreError(QStringLiteral("Файл «%1» уже существует; он не будет перезаписан.").arg(shown(target)));
 }
 
-// An empty file with mode 0600 beside `destination`, removed again unless it is renamed into place.
+// A failure said about the user's file: the store names the file it worked on, which may be a temporary one.
+[[noreturn]] void failFor(const QString& lead, const StoreError& e, const QString& userPath, const QString& tempPath)
+{
+    QString reason =
+        e.cause() == store::ErrorCause::Other ? QString() : store::errorreason::reasonText(e.cause(), userPath);
+    QString said = reason.isEmpty() ? e.message() : reason;
+    if (!tempPath.isEmpty())
+        said.replace(tempPath, userPath).replace(shown(tempPath), shown(userPath));
+    throw StoreError(lead + said, e.cause(), reason, e.engineText());
+}
+
+[[noreturn]] void failWithErrno(const QString& lead, int error)
+{
+    throw StoreError(lead + store::errorreason::systemErrorText(error) + QLatin1Char('.'),
+                     error == ENOSPC || error == EDQUOT ? store::ErrorCause::DiskFull : store::ErrorCause::Other, {});
+}
+
+// A temporary file beside the target, for one operation; removed again unless placed.
 class TemporaryBeside
 {
 public:
-    explicit TemporaryBeside(const QString& destination)
-        : m_file(destination + QStringLiteral(".XXXXXX.tmp"))
+    TemporaryBeside(const QString& target, const QString& tag, const QString& lead) : m_file(target, tag)
     {
-        m_file.setAutoRemove(false); // removed here unless placed: the name may be renamed away meanwhile
-        if (!m_file.open())
-            throw StoreError(QStringLiteral("Не удалось создать файл в папке «%1»: %2")
-                                 .arg(shown(QFileInfo(destination).absolutePath()), m_file.errorString()));
-        m_path = m_file.fileName();
-        // Held while this object lives, so removeBuildLeftovers() tells a live build from a killed one's leftover.
-        m_lock = ::open(QFile::encodeName(m_path).constData(), O_RDONLY | O_CLOEXEC);
-        if (m_lock >= 0)
-            ::flock(m_lock, LOCK_EX);
+        const QString folder = shown(QFileInfo(target).absolutePath());
+        if (!m_file.isOpen() && m_file.error() == ENOENT)
+            throw StoreError(lead + QStringLiteral("папки «%1» нет.").arg(folder));
+        if (!m_file.isOpen())
+            failWithErrno(lead + QStringLiteral("не удалось создать файл в папке «%1»: ").arg(folder), m_file.error());
     }
-    ~TemporaryBeside()
-    {
-        if (m_lock >= 0)
-            ::close(m_lock);
-        if (!m_placed) {
-            QFile::remove(m_path);
-            QFile::remove(m_path + QStringLiteral("-journal"));
-        }
-    }
-    TemporaryBeside(const TemporaryBeside&) = delete;
-    TemporaryBeside& operator=(const TemporaryBeside&) = delete;
 
-    QTemporaryFile& file() { return m_file; }
-    const QString& path() const { return m_path; }
+    const QString& path() const { return m_file.path(); }
+    int fd() const { return m_file.fd(); }
+
+    void sync(const QString& lead)
+    {
+        if (::fsync(m_file.fd()) != 0)
+            failWithErrno(lead, errno);
+    }
 
     // Links the finished file in at `target` (failing, not replacing, when something is there now), then drops
     // the temporary name.
-    void placeAt(const QString& target)
+    void placeAt(const QString& target, const QString& lead)
     {
-        m_file.close();
-        if (::link(QFile::encodeName(m_path).constData(), QFile::encodeName(target).constData()) != 0)
-            throw StoreError(QStringLiteral("Не удалось поместить файл «%1»: %2").arg(shown(target), systemError()));
-        m_placed = true;
-        QFile::remove(m_path);
+        if (::link(QFile::encodeName(path()).constData(), QFile::encodeName(target).constData()) != 0) {
+            const int error = errno;
+            if (error == EEXIST)
+                throw StoreError(
+                    lead +
+                    QStringLiteral("файл «%1» появился, пока шла работа; он не перезаписан.").arg(shown(target)));
+            failWithErrno(lead, error);
+        }
+        m_file.keep();
+        ::unlink(QFile::encodeName(path()).constData());
         syncFolderOf(target);
     }
 
     // Renames the finished file over `target`.
-    void replace(const QString& target)
+    void replace(const QString& target, const QString& lead)
     {
-        m_file.close();
-        if (::rename(QFile::encodeName(m_path).constData(), QFile::encodeName(target).constData()) != 0)
-            throw StoreError(QStringLiteral("Не удалось заменить файл «%1»: %2").arg(shown(target), systemError()));
-        m_placed = true;
+        if (::rename(QFile::encodeName(path()).constData(), QFile::encodeName(target).constData()) != 0)
+            failWithErrno(lead, errno);
+        m_file.keep();
         syncFolderOf(target);
     }
 
 private:
-    QTemporaryFile m_file;
-    QString m_path;
-    int m_lock = -1;
-    bool m_placed = false;
+    store::tempfile::Beside m_file;
 };
 
-// The temporary files (and their journals) that builds of `target` killed part-way left beside it; a live build
-// holds the lock on its file.
-void removeBuildLeftovers(const QString& target)
+void copyBytes(int from, const QString& fromPath, TemporaryBeside& to, const QString& lead)
 {
-    const QFileInfo info(target);
-    const QDir folder = info.absoluteDir();
-    const QString prefix = info.fileName() + QLatin1Char('.');
-    const QStringList names =
-        folder.entryList({prefix + QStringLiteral("??????.tmp")}, QDir::Files | QDir::Hidden | QDir::System);
-    for (const QString& name : names) {
-        const QByteArray path = QFile::encodeName(folder.filePath(name));
-        const int fd = ::open(path.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-        if (fd < 0)
-            continue;
-        struct stat st = {};
-        if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && ::flock(fd, LOCK_EX | LOCK_NB) == 0) {
-            ::unlink(path.constData());
-            QFile::remove(folder.filePath(name + QStringLiteral("-journal")));
+    std::vector<char> block(1 << 20);
+    for (;;) {
+        const ssize_t got = ::read(from, block.data(), block.size());
+        if (got < 0) {
+            if (errno == EINTR)
+                continue;
+            failWithErrno(lead + QStringLiteral("не удалось прочитать «%1»: ").arg(shown(fromPath)), errno);
         }
-        ::close(fd);
+        if (got == 0)
+            break;
+        const char* data = block.data();
+        ssize_t left = got;
+        while (left > 0) {
+            const ssize_t written = ::write(to.fd(), data, static_cast<size_t>(left));
+            if (written < 0) {
+                if (errno == EINTR)
+                    continue;
+                failWithErrno(lead, errno);
+            }
+            data += written;
+            left -= written;
+        }
     }
-}
-
-void copyBytes(const QString& from, QFile& to)
-{
-    QFile source(from);
-    if (!source.open(QIODevice::ReadOnly))
-        throw StoreError(QStringLiteral("Не удалось прочитать файл «%1»: %2").arg(shown(from), source.errorString()));
-    QByteArray block;
-    while (!(block = source.read(1 << 20)).isEmpty()) {
-        if (to.write(block) != block.size())
-            throw StoreError(QStringLiteral("Не удалось записать файл «%1»: %2").arg(shown(to.fileName()), to.errorString()));
-    }
-    if (source.error() != QFileDevice::NoError)
-        throw StoreError(QStringLiteral("Не удалось прочитать файл «%1»: %2").arg(shown(from), source.errorString()));
-    if (!to.flush() || ::fsync(to.handle()) != 0)
-        throw StoreError(QStringLiteral("Не удалось записать файл «%1».").arg(shown(to.fileName())));
+    to.sync(lead);
 }
 
 void requireWhole(const CheckReport& report, const QString& path)
 {
     if (!report.ok())
-        throw StoreError(QStringLiteral("Файл «%1» не годится: %2").arg(shown(path), report.problems.join(QStringLiteral("; "))));
+        throw StoreError(
+            QStringLiteral("Файл «%1» не годится: %2").arg(shown(path), report.problems.join(QStringLiteral("; "))));
+}
+
+bool sameFile(const struct stat& a, const struct stat& b)
+{
+    return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+
+// The owner's protection of a file is kept: a read-only file is not re-keyed.
+void refuseReadOnly(const QString& givenPath, const struct stat& st)
+{
+    if ((st.st_mode & S_IWUSR) == 0)
+        throw StoreError(QStringLiteral("Пароль базы «%1» не изменён: файл защищён от записи (только для чтения). "
+                                        "Чтобы сменить пароль, сначала разрешите запись в файл: chmod u+w «%1».")
+                             .arg(shown(givenPath)),
+                         store::ErrorCause::ReadOnlyFile, {});
 }
 
 } // namespace
+
+void refuseUnchangeable(const QString& path)
+{
+    struct stat st = {};
+    if (::stat(QFile::encodeName(path).constData(), &st) == 0 && S_ISREG(st.st_mode))
+        refuseReadOnly(path, st);
+}
 
 CheckReport checkDatabase(Connection& connection)
 {
@@ -174,7 +197,8 @@ CheckReport checkDatabase(Connection& connection)
         if (!connection.hasTable(table.name))
             report.problems << QStringLiteral("нет таблицы %1").arg(table.name);
         else if (connection.columns(table.name).size() < table.fewestColumns)
-            report.problems << QStringLiteral("в таблице %1 меньше %2 колонок").arg(table.name).arg(table.fewestColumns);
+            report.problems
+                << QStringLiteral("в таблице %1 меньше %2 колонок").arg(table.name).arg(table.fewestColumns);
     }
     return report;
 }
@@ -197,28 +221,53 @@ QMap<QString, qint64> rowCounts(Connection& connection)
     return counts;
 }
 
-void restoreCopy(const QString& copy, const QString& target, const QString& password)
+void removeLeftovers(const QString& databasePath)
 {
-    refuseExisting(target);
-    try {
-        requireWhole(checkDatabase(copy, password), copy);
-    } catch (const StoreError& e) {
-        throw StoreError(QStringLiteral("Копия «%1» не восстановлена: %2").arg(shown(copy), e.message()));
-    }
-    TemporaryBeside temp(target);
-    copyBytes(copy, temp.file());
-    temp.file().close();
-    requireWhole(checkDatabase(temp.path(), password), temp.path());
-    temp.placeAt(target);
+    for (const QString& tag : {kCreateTag, kRestoreTag, kPasswdTag, kBuildTag})
+        store::tempfile::removeLeftovers(databasePath, tag);
 }
 
-void createDatabase(const QString& target, const QString& password,
-                    const std::function<void(store::Connection&)>& fill)
+void restoreCopy(const QString& copy, const QString& target, const QString& password)
 {
+    const QString lead = QStringLiteral("База «%1» не восстановлена из копии: ").arg(shown(target));
     refuseExisting(target);
-    TemporaryBeside temp(target);
-    temp.file().close();
-    {
+    store::tempfile::removeLeftovers(target, kRestoreTag);
+    // The copy stays read-locked while its bytes are taken, so no program writes into it half-way.
+    Connection source;
+    try {
+        source.open(copy, password);
+        source.exec(QStringLiteral("BEGIN"));
+        requireWhole(checkDatabase(source), copy);
+    } catch (const StoreError& e) {
+        throw StoreError(QStringLiteral("Копия «%1» не восстановлена: %2").arg(shown(copy), e.message()), e.cause(),
+                         e.reason(), e.engineText());
+    }
+    const int in = ::open(QFile::encodeName(copy).constData(), O_RDONLY | O_CLOEXEC);
+    if (in < 0)
+        failWithErrno(lead + QStringLiteral("не удалось открыть «%1»: ").arg(shown(copy)), errno);
+    TemporaryBeside temp(target, kRestoreTag, lead);
+    try {
+        copyBytes(in, copy, temp, lead);
+    } catch (...) {
+        ::close(in);
+        throw;
+    }
+    ::close(in);
+    try {
+        requireWhole(checkDatabase(temp.path(), password), target);
+    } catch (const StoreError& e) {
+        failFor(lead, e, target, temp.path());
+    }
+    temp.placeAt(target, lead);
+}
+
+void createDatabase(const QString& target, const QString& password, const std::function<void(store::Connection&)>& fill)
+{
+    const QString lead = QStringLiteral("База «%1» не создана: ").arg(shown(target));
+    refuseExisting(target);
+    store::tempfile::removeLeftovers(target, kCreateTag);
+    TemporaryBeside temp(target, kCreateTag, lead);
+    try {
         // An empty file is a new database to the engine; the key given now becomes its password.
         Connection connection;
         connection.open(temp.path(), password);
@@ -226,55 +275,123 @@ void createDatabase(const QString& target, const QString& password,
         if (fill)
             fill(connection);
         connection.close();
+    } catch (const StoreError& e) {
+        failFor(lead, e, target, temp.path());
     }
-    temp.placeAt(target);
+    temp.sync(lead);
+    temp.placeAt(target, lead);
 }
 
 void buildDatabase(const QString& target, const QString& password, const std::function<void(store::Connection&)>& build,
                    const std::function<void()>& beforePlacing)
 {
+    const QString lead = QStringLiteral("База «%1» не создана: ").arg(shown(target));
     refuseExisting(target);
-    removeBuildLeftovers(target);
-    TemporaryBeside temp(target);
-    temp.file().close();
-    {
+    store::tempfile::removeLeftovers(target, kBuildTag);
+    TemporaryBeside temp(target, kBuildTag, lead);
+    try {
         Connection connection;
         connection.open(temp.path(), password);
         build(connection);
         connection.close();
+    } catch (const StoreError& e) {
+        failFor(lead, e, target, temp.path());
     }
+    temp.sync(lead);
     if (beforePlacing)
         beforePlacing();
-    temp.placeAt(target);
+    temp.placeAt(target, lead);
 }
 
-void changePassword(const QString& path, const QString& currentPassword, const QString& newPassword)
+void changePassword(const QString& givenPath, const QString& currentPassword, const QString& newPassword,
+                    const std::function<void()>& beforeReplacing)
 {
+    // A link is followed: the file it points to is re-keyed, the link stays a link.
+    const QFileInfo info(givenPath);
+    const QString path = info.isSymLink() && info.exists() ? info.canonicalFilePath() : givenPath;
+    const QString lead = QStringLiteral("Пароль базы «%1» не изменён: ").arg(shown(givenPath));
+    struct stat original = {};
+    if (::stat(QFile::encodeName(path).constData(), &original) != 0)
+        failWithErrno(lead, errno);
+    if (!S_ISREG(original.st_mode))
+        throw StoreError(lead + QStringLiteral("это не файл."));
+    refuseReadOnly(givenPath, original);
+    store::tempfile::removeLeftovers(path, kPasswdTag);
+
+    // The file's write lock is held from before its rows are read until the re-keyed copy has replaced it: a
+    // program that writes meanwhile waits, and is refused once the busy timeout has passed, rather than committing
+    // into a file about to be replaced. Readers go on reading.
+    Connection source;
     QMap<QString, qint64> before;
-    {
-        // Opening first also rolls back a journal a crash left behind, so the bytes copied next are whole.
-        Connection original;
-        original.open(path, currentPassword);
-        before = rowCounts(original);
+    try {
+        source.open(path, currentPassword);
+        source.beginTransaction();
+        before = rowCounts(source);
+    } catch (const StoreError& e) {
+        failFor(lead, e, path, {});
     }
-    TemporaryBeside temp(path);
-    copyBytes(path, temp.file());
-    temp.file().close();
-    {
+    struct stat locked = {};
+    if (::stat(QFile::encodeName(path).constData(), &locked) != 0 || !sameFile(locked, original))
+        throw StoreError(lead + QStringLiteral("файл заменили или удалили, пока он открывался. Повторите."));
+
+    TemporaryBeside temp(path, kPasswdTag, lead);
+    try {
+        // The copy is written with the new key from its first page, so no file beside the original ever opens
+        // with the old password. A second connection reads while the first keeps the lock.
+        Connection exporter;
+        exporter.open(path, currentPassword);
+        {
+            store::Statement attach(exporter, QStringLiteral("ATTACH DATABASE ? AS rekeyed KEY ?"));
+            attach.bind(1, temp.path());
+            attach.bind(2, newPassword.isEmpty() ? QString(QLatin1String("")) : newPassword);
+            attach.step();
+        }
+        {
+            store::Statement all(exporter, QStringLiteral("SELECT sqlcipher_export('rekeyed')"));
+            all.step();
+        }
+        qint64 userVersion = 0;
+        {
+            // The export leaves the user version behind.
+            store::Statement version(exporter, QStringLiteral("PRAGMA main.user_version"));
+            version.step();
+            userVersion = version.columnInt(0);
+        }
+        exporter.exec(QStringLiteral("PRAGMA rekeyed.user_version=%1").arg(userVersion));
+        exporter.exec(QStringLiteral("DETACH DATABASE rekeyed"));
+        exporter.close();
+
         Connection rekeyed;
-        rekeyed.open(temp.path(), currentPassword);
-        rekeyed.changePassword(newPassword);
-        rekeyed.close();
         rekeyed.open(temp.path(), newPassword);
-        const QMap<QString, qint64> after = rowCounts(rekeyed);
-        if (after != before)
-            throw StoreError(QStringLiteral("Пароль не изменён: в новом файле не те же строки, что в «%1».").arg(shown(path)));
-        requireWhole(checkDatabase(rekeyed), temp.path());
+        if (rowCounts(rekeyed) != before)
+            throw StoreError(QStringLiteral("в новом файле не те же строки, что в «%1».").arg(shown(givenPath)));
+        requireWhole(checkDatabase(rekeyed), givenPath);
         rekeyed.close();
+    } catch (const StoreError& e) {
+        failFor(lead, e, givenPath, temp.path());
     }
-    // The re-keyed copy must be private like the original; Connection::changePassword may have made a new file.
-    ::chmod(QFile::encodeName(temp.path()).constData(), 0600);
-    temp.replace(path);
+    // The re-keyed file keeps the original's permissions (and owner, where allowed).
+    (void)::fchmod(temp.fd(), original.st_mode & 07777);
+    if (::geteuid() == 0)
+        (void)::fchown(temp.fd(), original.st_uid, original.st_gid);
+    temp.sync(lead);
+    if (beforeReplacing)
+        beforeReplacing();
+    // A file deleted or replaced by someone else meanwhile is not brought back or overwritten.
+    struct stat now = {};
+    if (::stat(QFile::encodeName(path).constData(), &now) != 0) {
+        if (errno == ENOENT)
+            throw StoreError(lead + QStringLiteral("файл удалили, пока менялся пароль; он не восстановлен."),
+                             store::ErrorCause::FileGone, {});
+        failWithErrno(lead, errno);
+    }
+    if (!sameFile(now, original))
+        throw StoreError(lead + QStringLiteral("файл заменила другая программа, пока менялся пароль; новый файл не "
+                                               "тронут."),
+                         store::ErrorCause::FileReplaced, {});
+    temp.replace(path, lead);
+    // Only now is the lock let go: a waiting writer finds the old file replaced and is refused.
+    source.close();
 }
 
 } // namespace velentor::dbfile

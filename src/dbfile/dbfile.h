@@ -2,9 +2,11 @@
 
 // Whole database files: check one, restore a backup copy into place, create a new one, change its password.
 // Shared by velentor-db and the window (first run, password change); QtCore and the record store only.
-// Every file is built under a temporary name beside its destination and renamed into place when complete, so a
-// failure leaves nothing half-written; new files get mode 0600. Failures throw store::StoreError with a Russian
-// message that names the file.
+// Every file is built under a temporary name beside its destination, one name pattern per operation
+// (".DB_Velentor.mdb.create-XXXXXX", ".restore-", ".passwd-"), and renamed into place when complete, so a failure
+// leaves nothing half-written; the next run of an operation removes what a killed run of it left. New files get
+// mode 0600. Failures throw store::StoreError with a Russian message that names the user's file, never the
+// temporary one.
 
 #include <QMap>
 #include <QString>
@@ -36,7 +38,7 @@ QMap<QString, qint64> rowCounts(store::Connection& connection);
 
 // Puts a checked backup copy at `target`, which must not exist: the copy is checked (StoreError naming it when it
 // fails), copied byte for byte under a temporary name (mode 0600, synced), the result checked again, then renamed
-// into place. The copy itself is only read.
+// into place. The copy itself is only read, under a read lock so that no program changes it half-way.
 void restoreCopy(const QString& copy, const QString& target, const QString& password);
 
 // Creates a new database at `target`, which must not exist, with the standard tables and reference values (the
@@ -52,8 +54,22 @@ void createDatabase(const QString& target, const QString& password,
 void buildDatabase(const QString& target, const QString& password, const std::function<void(store::Connection&)>& build,
                    const std::function<void()>& beforePlacing = {});
 
-// Re-keys the file at `path` (an empty new password makes a plain file). The re-keyed file is built beside it, and
-// replaces it only when every table holds as many rows as before. A wrong current password changes nothing.
-void changePassword(const QString& path, const QString& currentPassword, const QString& newPassword);
+// Re-keys the file at `path` (an empty new password makes a plain file). The file's write lock is held from the
+// start until the re-keyed file has replaced it, so a program writing meanwhile is refused after the busy timeout
+// instead of committing into a file about to be replaced; a file already locked for longer than that is reported
+// as in use. The re-keyed file is written with the new key from its first page, replaces the original only when
+// every table holds as many rows as before, and keeps the original's mode bits. A file without its owner's write
+// permission is refused as read-only; a wrong current password changes nothing; a file deleted or replaced by
+// another program meanwhile is left so. beforeReplacing, when given, runs once the re-keyed file is complete and
+// before it replaces the original (while the lock is held).
+void changePassword(const QString& path, const QString& currentPassword, const QString& newPassword,
+                    const std::function<void()>& beforeReplacing = {});
+
+// Throws the StoreError changePassword would for a read-only file, so that it is said before passwords are asked.
+void refuseUnchangeable(const QString& path);
+
+// Removes what killed runs of create, restore and password change left beside the database at `databasePath`
+// (never a file a live run holds). Called at the program's start in its data folder.
+void removeLeftovers(const QString& databasePath);
 
 } // namespace velentor::dbfile

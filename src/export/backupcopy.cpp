@@ -42,10 +42,10 @@ public:
         // O_NONBLOCK keeps a FIFO from hanging the open; it is refused below anyway.
         m_fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
         if (m_fd < 0)
-            fail(QStringLiteral("Не удалось открыть файл «%1»: %2"), errno);
+            fail(QStringLiteral("Не удалось открыть файл «%1»: %2."), errno);
         struct stat st = {};
         if (::fstat(m_fd, &st) != 0)
-            fail(QStringLiteral("Не удалось прочитать файл «%1»: %2"), errno);
+            fail(QStringLiteral("Не удалось прочитать файл «%1»: %2."), errno);
         if (!S_ISREG(st.st_mode))
             throw ExportError(QStringLiteral("«%1» не является файлом.").arg(QDir::toNativeSeparators(m_path)));
         m_size = static_cast<qint64>(st.st_size);
@@ -68,7 +68,7 @@ public:
             if (got >= 0)
                 return got;
             if (errno != EINTR)
-                fail(QStringLiteral("Не удалось прочитать файл «%1»: %2"), errno);
+                fail(QStringLiteral("Не удалось прочитать файл «%1»: %2."), errno);
         }
     }
 
@@ -88,8 +88,7 @@ private:
 void copyFileWithProgress(const QString& source, const QString& destination, const CopyProgress& progress)
 {
     InputFile in(source);
-    // A backup killed part-way leaves its hidden temporary file; the next one clears such leftovers away.
-    removeLeftovers(destination);
+    // A backup killed part-way leaves its hidden temporary file; PendingFile clears such leftovers away.
     PendingFile out(destination);
     const qint64 total = in.size();
     if (progress)

@@ -2,12 +2,19 @@
 
 #include <QString>
 
+#include <memory>
+
+namespace velentor::store::tempfile {
+class Beside;
+}
+
 namespace velentor::exports {
 
 // A file written under a temporary name beside its destination and renamed over it only once it is complete
 // and on disk, so a failure part-way leaves whatever was at the destination untouched. The temporary file is
 // created with mode 0600 and removed again unless commit() succeeds; while it lives, it holds a lock on the file
-// so that removeLeftovers() can tell it from the leftover of a killed process.
+// so that removeLeftovers() can tell it from the leftover of a killed process. Creating one first removes such
+// leftovers for the same destination.
 class PendingFile
 {
 public:
@@ -31,6 +38,7 @@ private:
 
     QString m_destination;
     QString m_tempPath;
+    std::unique_ptr<store::tempfile::Beside> m_temp;
     int m_fd = -1;
     bool m_committed = false;
 };
@@ -40,7 +48,10 @@ private:
 // those no live PendingFile is writing (each holds a lock on its file while it lives). Returns how many it removed.
 int removeLeftovers(const QString& destination);
 
-// A system error text for errno, in the locale's encoding.
+// Every such leftover in folder, whatever destination it was for (at the program's start in its data folder).
+int removeLeftoversIn(const QString& folder);
+
+// What errno means, in Russian words (never the system's locale text).
 QString systemErrorText(int error);
 
 } // namespace velentor::exports

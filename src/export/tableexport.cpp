@@ -2,6 +2,7 @@
 
 #include "exporterror.h"
 #include "pendingfile.h"
+#include "xlsxfailure.h"
 
 #include "store/connection.h"
 #include "store/dayserial.h"
@@ -13,6 +14,8 @@
 #include <QSet>
 
 #include <xlsxwriter.h>
+
+#include <cerrno>
 
 #include <charconv>
 #include <cmath>
@@ -251,11 +254,15 @@ void writeTablesWorkbook(const store::Connection& connection, const QStringList&
 {
     const QString shown = QDir::toNativeSeparators(path);
     const auto check = [&](lxw_error error, const QString& where) {
+        const int errorNumber = errno;
         if (error != LXW_NO_ERROR)
-            throw ExportError(QStringLiteral("Не удалось записать книгу «%1» (%2): %3")
-                                  .arg(shown, where, QString::fromUtf8(lxw_strerror(error))));
+            throw ExportError(where == shown ? QStringLiteral("Не удалось записать книгу «%1»: %2.")
+                                                   .arg(shown, xlsxFailureText(error, errorNumber))
+                                             : QStringLiteral("Не удалось записать книгу «%1» (лист %2): %3.")
+                                                   .arg(shown, where, xlsxFailureText(error, errorNumber)));
     };
     PendingFile out(path);
+    const QuietStderr quiet;
     const QByteArray tempName = QFile::encodeName(out.tempPath());
     // Constant memory: rows go to temporary files as they are written, so a large table does not fill memory.
     lxw_workbook_options options{};
@@ -321,8 +328,25 @@ void writeTablesWorkbook(const store::Connection& connection, const QStringList&
         }
     }
     // workbook_close writes the file and frees the workbook whatever it returns.
+    errno = 0; // a file error of the close is told by its errno
     check(workbook_close(workbook.release()), shown);
     out.commit();
+}
+
+QStringList exportFileNames(const QStringList& tables)
+{
+    QStringList files;
+    QSet<QString> names;
+    for (const QString& table : tables) {
+        QString name = csvFileName(table);
+        // Two tables whose names differ only in characters a file name cannot hold keep separate files.
+        for (int n = 2; names.contains(name.toLower()); ++n)
+            name = csvFileName(table).chopped(4) + QStringLiteral("~%1.csv").arg(n);
+        names.insert(name.toLower());
+        files << name;
+    }
+    files << kAllTablesWorkbook;
+    return files;
 }
 
 QStringList exportAllTables(const store::Connection& connection, const QString& folder)
@@ -331,16 +355,11 @@ QStringList exportAllTables(const store::Connection& connection, const QString& 
     if (!dir.exists())
         throw ExportError(QStringLiteral("Папки «%1» нет.").arg(QDir::toNativeSeparators(folder)));
     const QStringList tables = connection.tableNames();
+    const QStringList files = exportFileNames(tables);
     QStringList written;
-    QSet<QString> names;
-    for (const QString& table : tables) {
-        QString name = csvFileName(table);
-        // Two tables whose names differ only in characters a file name cannot hold keep separate files.
-        for (int n = 2; names.contains(name.toLower()); ++n)
-            name = csvFileName(table).chopped(4) + QStringLiteral("~%1.csv").arg(n);
-        names.insert(name.toLower());
-        const QString path = dir.filePath(name);
-        writeTableCsv(connection, table, path);
+    for (qsizetype i = 0; i < tables.size(); ++i) {
+        const QString path = dir.filePath(files.at(i));
+        writeTableCsv(connection, tables.at(i), path);
         written << path;
     }
     const QString book = dir.filePath(kAllTablesWorkbook);

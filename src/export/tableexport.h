@@ -32,6 +32,9 @@ void writeTableCsv(const store::Connection& connection, const QString& table, co
 // spreadsheet cannot hold as ISO text), texts as text. Same temporary-name and mode rules.
 void writeTablesWorkbook(const store::Connection& connection, const QStringList& tables, const QString& path);
 
+// The file names exportAllTables writes for these tables, in their order, the workbook last.
+QStringList exportFileNames(const QStringList& tables);
+
 // All tables of the database (in name order) into folder: <table>.csv each and kAllTablesWorkbook. Returns the paths
 // written. Throws ExportError with the reason; files already complete stay, nothing is left half-written.
 QStringList exportAllTables(const store::Connection& connection, const QString& folder);

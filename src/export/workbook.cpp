@@ -2,6 +2,7 @@
 
 #include "exporterror.h"
 #include "pendingfile.h"
+#include "xlsxfailure.h"
 
 #include "store/dayserial.h"
 #include "store/query.h"
@@ -11,6 +12,8 @@
 #include <QFile>
 
 #include <xlsxwriter.h>
+
+#include <cerrno>
 
 #include <cmath>
 #include <memory>
@@ -101,8 +104,9 @@ public:
     }
     [[noreturn]] void fail(lxw_error error) const
     {
-        throw ExportError(QStringLiteral("Не удалось записать таблицу «%1»: %2")
-                              .arg(m_shownPath, QString::fromUtf8(lxw_strerror(error))));
+        const int errorNumber = errno;
+        throw ExportError(QStringLiteral("Не удалось записать таблицу «%1»: %2.")
+                              .arg(m_shownPath, xlsxFailureText(error, errorNumber)));
     }
 
 private:
@@ -116,6 +120,7 @@ void writeWorkbook(const QString& path, const WorkbookLayout& layout, const QStr
 {
     const Writer writer(QDir::toNativeSeparators(path));
     PendingFile out(path);
+    const QuietStderr quiet;
     const QByteArray tempName = QFile::encodeName(out.tempPath());
     std::unique_ptr<lxw_workbook, WorkbookFree> workbook(workbook_new(tempName.constData()));
     if (!workbook)
@@ -173,6 +178,7 @@ void writeWorkbook(const QString& path, const WorkbookLayout& layout, const QStr
     }
 
     // workbook_close writes the file and frees the workbook whatever it returns.
+    errno = 0; // a file error of the close is told by its errno
     const lxw_error closed = workbook_close(workbook.release());
     writer.check(closed);
     out.commit();

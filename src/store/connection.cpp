@@ -16,8 +16,11 @@ namespace velentor::store {
 
 namespace {
 
-QString readableEngineMessage(int code, const QString& engineMessage)
+QString readableEngineMessage(int extendedCode, const QString& engineMessage)
 {
+    const int code = extendedCode & 0xff;
+    if (extendedCode == SQLITE_READONLY_DBMOVED)
+        return QStringLiteral("Запись не сохранена: файл базы данных удалён или заменён другой программой.");
     if (code == SQLITE_NOTADB)
         return QStringLiteral("Неверный пароль базы данных, или файл не является базой данных (%1).")
             .arg(engineMessage);
@@ -72,7 +75,7 @@ void Connection::throwError(const QString& context) const
 
 void Connection::throwEngineError(const QString& context, int extendedCode, const QString& engineText) const
 {
-    const QString message = readableEngineMessage(extendedCode & 0xff, engineText);
+    const QString message = readableEngineMessage(extendedCode, engineText);
     // The file system is looked at now: the engine's own code alone points the wrong way for a deleted file or a
     // folder closed for writing.
     const errorreason::Classified c =

@@ -70,9 +70,10 @@ Classified classify(int extendedCode, const QString& engineText, const FileAcces
         c.cause = ErrorCause::Damaged;
         break;
     case SQLITE_READONLY: {
-        // A file deleted under an open connection is reported as read-only (SQLITE_READONLY_DBMOVED).
+        // A file deleted or replaced under an open connection is reported as read-only (SQLITE_READONLY_DBMOVED);
+        // a file by that name now is another file.
         const ErrorCause found = writeRefusal(access);
-        c.cause = extendedCode == SQLITE_READONLY_DBMOVED && access.exists ? ErrorCause::FileGone
+        c.cause = extendedCode == SQLITE_READONLY_DBMOVED && access.exists ? ErrorCause::FileReplaced
                   : found == ErrorCause::Other                             ? ErrorCause::ReadOnlyFile
                                                                            : found;
         break;
@@ -98,7 +99,13 @@ Classified classify(int extendedCode, const QString& engineText, const FileAcces
         static const QRegularExpression table(QStringLiteral("^no such table: (.+)$"));
         static const QRegularExpression column(QStringLiteral("^no such column: (.+)$"));
         static const QRegularExpression named(QStringLiteral("^table \\S+ has no column named (.+)$"));
-        if (QString name = namedIn(engineText, table); !name.isEmpty()) {
+        // A failure inside an SQL function (sqlcipher_export) comes back as a plain error with the engine's words.
+        if (engineText == QLatin1String(sqlite3_errstr(SQLITE_FULL))) {
+            c.cause = ErrorCause::DiskFull;
+        } else if (engineText == QLatin1String(sqlite3_errstr(SQLITE_IOERR))) {
+            const ErrorCause found = writeRefusal(access);
+            c.cause = found == ErrorCause::Other ? ErrorCause::InputOutput : found;
+        } else if (QString name = namedIn(engineText, table); !name.isEmpty()) {
             c.cause = ErrorCause::MissingTable;
             c.subject = name;
         } else if (name = namedIn(engineText, column); !name.isEmpty()) {
@@ -145,6 +152,11 @@ QString reasonText(ErrorCause cause, const QString& path, const QString& subject
         return QStringLiteral("Файла «%1» больше нет на месте: его удалили или переместили, пока программа работала. "
                               "Верните файл на место (копия есть в папке «Копия файла БД») и перезапустите программу.")
             .arg(file);
+    case ErrorCause::FileReplaced:
+        return QStringLiteral("Файл «%1» изменён или заменён другой программой (например, velentor-db passwd), пока "
+                              "программа работала: запись не сохранена. Перезапустите программу, чтобы открыть файл "
+                              "заново, и введите запись ещё раз.")
+            .arg(file);
     case ErrorCause::DiskFull:
         return QStringLiteral("На диске, где лежит файл «%1», не осталось места. Освободите место на диске и "
                               "повторите.")
@@ -171,6 +183,48 @@ QString reasonText(ErrorCause cause, const QString& path, const QString& subject
             .arg(file);
     }
     return {};
+}
+
+QString systemErrorText(int error)
+{
+    switch (error) {
+    case ENOSPC:
+    case EDQUOT:
+        return QStringLiteral("на диске не осталось места; освободите место и повторите");
+    case EFBIG:
+        return QStringLiteral("файл стал больше, чем разрешено в системе");
+    case EROFS:
+        return QStringLiteral("диск доступен только для чтения");
+    case EACCES:
+    case EPERM:
+        return QStringLiteral("нет права доступа (проверьте права на файл и папку)");
+    case ENOENT:
+        return QStringLiteral("файла или папки нет");
+    case ENOTDIR:
+        return QStringLiteral("часть пути — не папка");
+    case EISDIR:
+        return QStringLiteral("это папка, а не файл");
+    case EBUSY:
+    case ETXTBSY:
+        return QStringLiteral("файл занят другой программой");
+    case EEXIST:
+        return QStringLiteral("файл с таким именем уже есть");
+    case ENAMETOOLONG:
+        return QStringLiteral("слишком длинное имя файла");
+    case EMFILE:
+    case ENFILE:
+        return QStringLiteral("открыто слишком много файлов");
+    case ENOMEM:
+        return QStringLiteral("не хватает памяти");
+    case EXDEV:
+        return QStringLiteral("файл и папка на разных дисках");
+    case ELOOP:
+        return QStringLiteral("слишком много символических ссылок в пути");
+    case EIO:
+        return QStringLiteral("ошибка ввода-вывода: диск мог быть отключён или неисправен");
+    default:
+        return QStringLiteral("системная ошибка %1").arg(error);
+    }
 }
 
 ErrorCause readOnlyCause(const FileAccess& access, bool readOnlyByEngine)

@@ -37,4 +37,8 @@ QString reasonText(ErrorCause cause, const QString& path, const QString& subject
 // read-only).
 ErrorCause readOnlyCause(const FileAccess& access, bool readOnlyByEngine);
 
+// What a system error number means, in Russian words of this program (never the system's locale text), to follow
+// a sentence naming the user's file: "на диске не осталось места", "нет права доступа", ...
+QString systemErrorText(int error);
+
 } // namespace velentor::store::errorreason

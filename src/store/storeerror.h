@@ -13,6 +13,7 @@ enum class ErrorCause {
     ReadOnlyFile,                // the file (or its disk) cannot be written
     ReadOnlyFolder,              // the folder cannot be written: no journal can be made beside the file
     FileGone,                    // the file was deleted or moved while connected
+    FileReplaced,                // another program put a new file (e.g. a re-keyed one) under the name meanwhile
     DiskFull,
     Damaged,
     MissingTable,

@@ -4,6 +4,7 @@
 #include "dbfile/dbfile.h"
 #include "store/query.h"
 #include "store/storeerror.h"
+#include "store/tempfile.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -179,3 +180,63 @@ TEST_F(PasswordChange, AWrongOrCancelledAnswerChangesNothing)
 }
 
 } // namespace
+
+namespace {
+
+using velentor::store::tempfile::Beside;
+
+void touch(const QString& path)
+{
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly)) << path.toStdString();
+    f.write("leftover");
+}
+
+} // namespace
+
+// Killed runs leave hidden temporary files in the data folder and its backup folder; the program's start removes
+// them, but not a file a live run holds nor anything else hidden there.
+TEST_F(PasswordChange, TheProgramsStartRemovesLeftoversOfKilledRuns)
+{
+    const QDir data(dataFolder());
+    ASSERT_TRUE(data.mkdir(QStringLiteral("Копия файла БД")));
+    const QStringList leftovers = {QStringLiteral(".DB_Velentor.mdb.passwd-Ab12Cd"),
+                                   QStringLiteral(".DB_Velentor.mdb.passwd-Ab12Cd-journal"),
+                                   QStringLiteral(".DB_Velentor.mdb.create-x1y2z3"),
+                                   QStringLiteral(".DB_Velentor.mdb.restore-QwErTy"),
+                                   QStringLiteral(".отчёт для врача.pdf.part-a1b2c3"),
+                                   QStringLiteral("Копия файла БД/.DB_Velentor.mdb.part-zzzzzz")};
+    const QStringList kept = {QStringLiteral(".bashrc"), QStringLiteral(".DB_Velentor.mdb.passwd-toolong1"),
+                              QStringLiteral("DB_Velentor.mdb.passwd-Ab12Cd")};
+    for (const QString& name : leftovers + kept)
+        touch(data.filePath(name));
+    const Beside live(databasePath(), QStringLiteral("passwd"));
+    ASSERT_TRUE(live.isOpen());
+
+    startWindow();
+    for (const QString& name : leftovers)
+        EXPECT_FALSE(QFileInfo::exists(data.filePath(name))) << name.toStdString();
+    for (const QString& name : kept)
+        EXPECT_TRUE(QFileInfo::exists(data.filePath(name))) << name.toStdString();
+    EXPECT_TRUE(QFileInfo::exists(live.path()));
+    EXPECT_TRUE(QFileInfo::exists(databasePath()));
+}
+
+// velentor-db passwd run from a terminal while the window is open: the window's next entry is refused, saying that
+// another program changed or replaced the file, and nothing is written into the replaced file.
+TEST_F(PasswordChange, AnEntryAfterAnOutsideReKeyIsSaidToBeRefusedBecauseTheFileWasReplaced)
+{
+    auto& w = connectWindow();
+    ASSERT_TRUE(w.isOpenState());
+    velentor::dbfile::changePassword(databasePath(), old, QStringLiteral("снаружи"));
+    dialogs.clear();
+    w.Закладки_Главные->setCurrentWidget(w.ПиёмЛек);
+    w.EditНазвание->setText(QStringLiteral("аспирин"));
+    w.ButtonВвести->click();
+    const QStringList told = dialogs.texts("information");
+    ASSERT_EQ(told.size(), 1);
+    EXPECT_TRUE(told[0].contains(QStringLiteral("заменён другой программой"))) << told[0].toStdString();
+    EXPECT_TRUE(told[0].contains(QStringLiteral("запись не сохранена"))) << told[0].toStdString();
+    EXPECT_FALSE(told[0].contains(QStringLiteral("больше нет"))) << told[0].toStdString();
+    EXPECT_EQ(rowsOf(databasePath(), QStringLiteral("снаружи")), before);
+}

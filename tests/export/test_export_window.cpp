@@ -4,6 +4,7 @@
 
 #include "export/backupcopy.h"
 #include "store/query.h"
+#include "store/storeerror.h"
 
 #include <QComboBox>
 #include <QDir>
@@ -11,8 +12,10 @@
 #include <QImage>
 #include <QImageReader>
 #include <QProgressBar>
+
 #include <QTabWidget>
 #include <QUrl>
+#include <optional>
 
 using velentor::testing::WindowFixture;
 namespace store = velentor::store;
@@ -384,6 +387,34 @@ TEST_F(BackupWindow, CopiesTheDatabaseByteForByteIntoTheBackupFolder)
     q.addSql("SELECT Имя FROM Таб_БАК");
     q.open();
     EXPECT_EQ(q.recordCount(), 4);
+}
+
+// Another program writing while the copy is taken waits for it (and is refused after its busy timeout) rather
+// than changing the bytes half-way; afterwards it writes as before.
+TEST_F(BackupWindow, AWriterFromAnotherProgramIsHeldOffWhileTheCopyIsTaken)
+{
+    auto& w = connectWithData();
+    const auto other = reopen();
+    other->setBusyTimeout(100);
+    const auto write = [&] {
+        try {
+            other->exec(QStringLiteral("INSERT INTO Tab_Lek (Дата, Название) VALUES (45000, 'аспирин')"));
+            return store::ErrorCause::Other;
+        } catch (const store::StoreError& e) {
+            return e.cause();
+        }
+    };
+    std::optional<store::ErrorCause> during;
+    QObject::connect(w.ProgressBar1, &QProgressBar::valueChanged, [&](int) {
+        if (!during)
+            during = write();
+    });
+    w.СохранитькопиюфайлаБД->trigger();
+    ASSERT_TRUE(during.has_value());
+    EXPECT_EQ(*during, store::ErrorCause::Locked);
+    EXPECT_EQ(dialogs.texts("warning"), QStringList{successText()});
+    EXPECT_EQ(readAll(backupFile()), readAll(databasePath()));
+    EXPECT_EQ(write(), store::ErrorCause::Other);
 }
 
 TEST_F(BackupWindow, AnEmptySourceGivesAnEmptyCopy)

@@ -203,7 +203,7 @@ TEST_F(Workbook, FailureLeavesNothingHalfWritten)
         ADD_FAILURE() << "no failure";
     } catch (const exports::ExportError& e) {
         EXPECT_TRUE(e.message().contains(QDir::toNativeSeparators(path))) << e.what();
-        EXPECT_TRUE(e.message().contains("32,767")) << e.what(); // the library's own reason
+        EXPECT_TRUE(e.message().contains("32 767")) << e.what(); // the library's reason, in Russian
     }
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
     EXPECT_EQ(f.readAll(), earlier);

@@ -398,7 +398,10 @@ TEST_F(Entries, AnEntryTheFileRefusesSaysWhyAndWhatToDo)
     const QStringList lines = dialogs.texts().constFirst().split(QLatin1Char('\r'));
     ASSERT_EQ(lines.size(), 3) << dialogs.texts().constFirst().toStdString();
     EXPECT_EQ(lines[0], QStringLiteral("Не удалось подключиться."));
-    EXPECT_TRUE(lines[1].contains(QStringLiteral("readonly"))) << lines[1].toStdString();
+    // In the program's words, not the engine's "attempt to write a readonly database".
+    EXPECT_TRUE(lines[1].contains(QStringLiteral("запись не сохранена"), Qt::CaseInsensitive))
+        << lines[1].toStdString();
+    EXPECT_FALSE(lines[1].contains(QStringLiteral("readonly"))) << lines[1].toStdString();
     EXPECT_TRUE(lines[2].startsWith(
         QStringLiteral("Файла «%1» больше нет на месте").arg(QDir::toNativeSeparators(databasePath()))))
         << lines[2].toStdString();

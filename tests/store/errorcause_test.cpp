@@ -388,6 +388,7 @@ TEST(ErrorClassification, FromTheEngineCodeAndTheFileSystem)
     };
     const QList<Case> cases = {
         {SQLITE_FULL, "database or disk is full", fine, ErrorCause::DiskFull, ""},
+        {SQLITE_ERROR, "database or disk is full", fine, ErrorCause::DiskFull, ""},
         {SQLITE_IOERR_WRITE, "disk I/O error", fine, ErrorCause::InputOutput, ""},
         {SQLITE_IOERR_WRITE, "disk I/O error", roFolder, ErrorCause::ReadOnlyFolder, ""},
         {SQLITE_IOERR_SHORT_READ, "disk I/O error", fine, ErrorCause::Damaged, ""},
@@ -396,7 +397,8 @@ TEST(ErrorClassification, FromTheEngineCodeAndTheFileSystem)
         {SQLITE_LOCKED, "database table is locked", fine, ErrorCause::Locked, ""},
         {SQLITE_CORRUPT, "database disk image is malformed", fine, ErrorCause::Damaged, ""},
         {SQLITE_READONLY, "attempt to write a readonly database", gone, ErrorCause::FileGone, ""},
-        {SQLITE_READONLY_DBMOVED, "attempt to write a readonly database", fine, ErrorCause::FileGone, ""},
+        {SQLITE_READONLY_DBMOVED, "attempt to write a readonly database", fine, ErrorCause::FileReplaced, ""},
+        {SQLITE_READONLY_DBMOVED, "attempt to write a readonly database", gone, ErrorCause::FileGone, ""},
         {SQLITE_READONLY, "attempt to write a readonly database", roFile, ErrorCause::ReadOnlyFile, ""},
         {SQLITE_READONLY, "attempt to write a readonly database", roFolder, ErrorCause::ReadOnlyFolder, ""},
         {SQLITE_READONLY, "attempt to write a readonly database", fine, ErrorCause::ReadOnlyFile, ""},

@@ -1,6 +1,7 @@
 #include "commands.h"
 
 #include "demodata.h"
+#include "options.h"
 #include "passwordinput.h"
 
 #include "dbfile/dbfile.h"
@@ -57,7 +58,25 @@ std::optional<QString> newPassword(const char* variable, const QString& prompt, 
     return first;
 }
 
+// The one positional argument FILE of create, demo, check and passwd; nothing after saying what is wrong.
+std::optional<QString> fileArgument(const QStringList& args)
+{
+    QString error;
+    const auto parsed = parseOptions(args, {}, {QStringLiteral("ФАЙЛ")}, &error);
+    if (!parsed) {
+        usageError(error);
+        return std::nullopt;
+    }
+    return parsed->positional.at(0);
+}
+
 } // namespace
+
+int usageError(const QString& message)
+{
+    printErr(message + QStringLiteral("\nСправка: velentor-db --help"));
+    return kExitUsage;
+}
 
 void printOut(const QString& text)
 {
@@ -71,8 +90,12 @@ void printErr(const QString& text)
     std::fflush(stderr);
 }
 
-int commandCreate(const QString& file, bool withDemoData)
+int commandCreate(const QStringList& args, bool withDemoData)
 {
+    const auto given = fileArgument(args);
+    if (!given)
+        return kExitUsage;
+    const QString& file = *given;
     if (QFileInfo::exists(file) || QFileInfo(file).isSymLink()) {
         printErr(QStringLiteral("Файл «%1» уже существует; он не будет перезаписан.").arg(file));
         return kExitFailure;
@@ -97,7 +120,7 @@ int commandCreate(const QString& file, bool withDemoData)
             fill = [](Connection& connection) { fillDemoData(connection, QDate::currentDate()); };
         dbfile::createDatabase(file, *password, fill);
     } catch (const StoreError& e) {
-        printErr(QStringLiteral("Не удалось создать базу данных «%1»: %2").arg(file, e.message()));
+        printErr(e.message());
         return kExitFailure;
     }
     printOut(withDemoData ? QStringLiteral("Создана база данных с примером семьи: %1").arg(file)
@@ -115,8 +138,12 @@ std::optional<QString> passwordOfExisting(const QString& file)
     return currentPassword();
 }
 
-int commandCheck(const QString& file)
+int commandCheck(const QStringList& args)
 {
+    const auto given = fileArgument(args);
+    if (!given)
+        return kExitUsage;
+    const QString& file = *given;
     const auto password = passwordOfExisting(file);
     if (!password)
         return kExitFailure;
@@ -181,16 +208,27 @@ int commandCheck(const QString& file)
     return kExitOk;
 }
 
-int commandPasswd(const QString& file)
+int commandPasswd(const QStringList& args)
 {
+    const auto given = fileArgument(args);
+    if (!given)
+        return kExitUsage;
+    const QString& file = *given;
     const auto password = passwordOfExisting(file);
     if (!password)
         return kExitFailure;
     try {
-        {
-            // A wrong password is refused before the new one is asked for.
+        try {
+            // A read-only file and a wrong password are refused before the new password is asked for.
+            dbfile::refuseUnchangeable(file);
             Connection connection;
             connection.open(file, *password);
+        } catch (const StoreError& e) {
+            printErr(e.cause() == store::ErrorCause::ReadOnlyFile
+                         ? e.message()
+                         : QStringLiteral("Пароль базы «%1» не изменён: %2")
+                               .arg(file, e.reason().isEmpty() ? e.message() : e.reason()));
+            return kExitFailure;
         }
         const auto replacement =
             newPassword(kNewPasswordVariable, QStringLiteral("Новый пароль (пусто — снять шифрование): "), true);
@@ -202,7 +240,7 @@ int commandPasswd(const QString& file)
         else
             printOut(QStringLiteral("Пароль базы данных «%1» изменён.").arg(file));
     } catch (const StoreError& e) {
-        printErr(QStringLiteral("Не удалось сменить пароль: %1").arg(e.message()));
+        printErr(e.message());
         return kExitFailure;
     }
     return kExitOk;

@@ -1,6 +1,7 @@
 // velentor-db import: an Access file becomes a new Velentor database (and --check, which the window runs first).
 
 #include "commands.h"
+#include "options.h"
 #include "passwordinput.h"
 
 #include "access/accessfile.h"
@@ -118,37 +119,27 @@ int check(const QString& file)
 
 int commandImport(const QStringList& args)
 {
-    bool progress = false;
-    bool checkOnly = false;
-    QString reportFile;
-    QStringList files;
-    for (qsizetype i = 0; i < args.size(); ++i) {
-        const QString& a = args.at(i);
-        if (a == QLatin1String("--progress")) {
-            progress = true;
-        } else if (a == QLatin1String("--check")) {
-            checkOnly = true;
-        } else if (a == QLatin1String("--report-file") && i + 1 < args.size()) {
-            reportFile = args.at(++i);
-        } else if (a.startsWith(QLatin1String("--report-file="))) {
-            reportFile = a.mid(14);
-        } else if (a.startsWith(QLatin1String("--")) && a != QLatin1String("--")) {
-            printErr(QStringLiteral("Неизвестный параметр «%1».\n").arg(a) + importUsage());
-            return kExitUsage;
-        } else {
-            files << a;
-        }
+    QString error;
+    const QList<OptionSpec> specs{{QStringLiteral("--progress"), {}, false, false},
+                                  {QStringLiteral("--check"), {}, false, false},
+                                  {QStringLiteral("--report-file"), {}, true, false}};
+    const bool checkOnly = args.contains(QStringLiteral("--check"));
+    const QStringList names = checkOnly ? QStringList{QStringLiteral("ФАЙЛ_ACCESS")}
+                                        : QStringList{QStringLiteral("ФАЙЛ_ACCESS"), QStringLiteral("НОВЫЙ_ФАЙЛ")};
+    const auto parsed = parseOptions(args, specs, names, &error);
+    if (!parsed) {
+        printErr(error + QLatin1Char('\n') + importUsage());
+        return kExitUsage;
     }
+    const bool progress = parsed->has(QStringLiteral("--progress"));
+    const QString reportFile = parsed->value(QStringLiteral("--report-file"));
+    const QStringList& files = parsed->positional;
     if (checkOnly) {
-        if (files.size() != 1 || progress || !reportFile.isEmpty()) {
+        if (progress || parsed->has(QStringLiteral("--report-file"))) {
             printErr(importUsage());
             return kExitUsage;
         }
         return check(files.at(0));
-    }
-    if (files.size() != 2) {
-        printErr(importUsage());
-        return kExitUsage;
     }
     const QString& source = files.at(0);
     const QString& target = files.at(1);

@@ -3,10 +3,13 @@
 
 #include "commands.h"
 
+#include "store/tempfile.h"
+
 #include <QCoreApplication>
 #include <QGuiApplication>
 #include <QStringList>
 
+#include <cstdio>
 #include <cstring>
 #include <memory>
 
@@ -26,14 +29,20 @@ QString helpText()
         "                напоминания, лекарства, походы к врачу, новообразования\n"
         "  check ФАЙЛ    проверить целостность файла и наличие всех таблиц с нужным числом колонок\n"
         "  passwd ФАЙЛ   сменить пароль (пустой новый пароль снимает шифрование)\n"
-        "  report ФАЙЛ --person ИМЯ [--from ДАТА] [--to ДАТА] [--kinds СПИСОК] [--chart ПОКАЗАТЕЛЬ]... -o ОТЧЁТ.pdf\n"
-        "                отчёт для врача (PDF, A4) по одному человеку за период; имя сравнивается точно.\n"
-        "                ДАТА — дд.мм.гггг или гггг-мм-дд; по умолчанию с самой ранней записи по сегодня.\n"
+        "  report ФАЙЛ --person ИМЯ [--from ДАТА] [--to ДАТА | --all] [--kinds СПИСОК] [--chart ПОКАЗАТЕЛЬ]...\n"
+        "         -o ОТЧЁТ.pdf\n"
+        "                отчёт для врача (PDF, A4) по одному человеку за период; имя сравнивается точно,\n"
+        "                человек без записей в выбранных таблицах — ошибка.\n"
+        "                ДАТА — дд.мм.гггг или гггг-мм-дд; по умолчанию последние два года по сегодня\n"
+        "                (или два года до --to); --all — вся история, с самой ранней записи.\n"
         "                СПИСОК через запятую из: бак,оак,оам,ден,лек,врач,но,напом (по умолчанию все).\n"
-        "                --chart добавляет график показателя, даже если он всегда в норме.\n"
-        "  export ФАЙЛ ПАПКА\n"
+        "                --chart добавляет график показателя, даже если он всегда в норме; показатель\n"
+        "                должен быть в выбранных таблицах анализов. Можно указать несколько раз.\n"
+        "  export ФАЙЛ ПАПКА [--replace]\n"
         "                записать каждую таблицу в ПАПКУ как CSV (UTF-8, строка заголовков, даты ISO 8601,\n"
-        "                числа с точкой) и все таблицы в одну книгу Все_таблицы.xlsx (лист на таблицу)\n"
+        "                числа с точкой) и все таблицы в одну книгу Все_таблицы.xlsx (лист на таблицу);\n"
+        "                если в папке уже есть файл с таким именем, ничего не записывается, пока не указан\n"
+        "                --replace (тогда такие файлы заменяются и называются)\n"
         "  import [--progress] [--report-file ОТЧЁТ] ФАЙЛ_ACCESS НОВЫЙ_ФАЙЛ\n"
         "                перенести базу данных Access (.mdb, .accdb) в новый файл: все таблицы и строки\n"
         "                с их ключами; недостающие таблицы программы создаются пустыми. Отчёт печатается\n"
@@ -43,6 +52,9 @@ QString helpText()
         "                --progress печатает строки «PROGRESS сделано всего».\n"
         "  import --check ФАЙЛ_ACCESS\n"
         "                проверить, что файл читается, и напечатать «PASSWORD yes» или «PASSWORD no»\n"
+        "\n"
+        "Параметр со значением пишется как --параметр ЗНАЧЕНИЕ или --параметр=ЗНАЧЕНИЕ; каждый,\n"
+        "кроме --chart, — не больше одного раза.\n"
         "\n"
         "Пароль берётся из переменной окружения VELENTOR_DB_PASSWORD; если её нет, он\n"
         "запрашивается без отображения (или читается одной строкой со стандартного ввода).\n"
@@ -54,10 +66,21 @@ QString helpText()
         "3 — пароль файла Access не указан или неверен (import).");
 }
 
+// Qt's own diagnostics (such as QStandardPaths' note on XDG_RUNTIME_DIR outside a desktop session) are not this
+// program's messages: a command says what happened itself. Only a fatal one is shown, before the abort.
+void quietQtMessages(QtMsgType type, const QMessageLogContext&, const QString& message)
+{
+    if (type == QtFatalMsg)
+        std::fputs((message + QLatin1Char('\n')).toLocal8Bit().constData(), stderr);
+}
+
 } // namespace
 
 int main(int argc, char* argv[])
 {
+    qInstallMessageHandler(quietQtMessages);
+    // Ctrl-C (or a terminal closed) during a command removes its temporary files.
+    velentor::store::tempfile::removeOnSignals();
     // The report draws text and charts, which needs the GUI module's fonts; no window is ever shown, so it runs
     // offscreen unless the caller chose a platform.
     const bool drawing = argc > 1 && std::strcmp(argv[1], "report") == 0;
@@ -67,30 +90,31 @@ int main(int argc, char* argv[])
         drawing ? std::make_unique<QGuiApplication>(argc, argv) : std::make_unique<QCoreApplication>(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("velentor-db"));
     const QStringList args = QCoreApplication::arguments().mid(1);
-    if (args.contains(QStringLiteral("--help")) || args.contains(QStringLiteral("-h"))) {
-        printOut(helpText());
-        return kExitOk;
-    }
-    if (!args.isEmpty() && args.at(0) == QLatin1String("report"))
-        return commandReport(args.mid(1), helpText());
-    if (!args.isEmpty() && args.at(0) == QLatin1String("import"))
-        return commandImport(args.mid(1));
-    if (args.size() == 3 && args.at(0) == QLatin1String("export"))
-        return commandExport(args.at(1), args.at(2));
-    if (args.size() != 2) {
+    if (args.isEmpty()) {
         printErr(helpText());
         return kExitUsage;
     }
+    if (args.at(0) == QLatin1String("--help") || args.at(0) == QLatin1String("-h") ||
+        args.contains(QStringLiteral("--help"))) {
+        printOut(helpText());
+        return kExitOk;
+    }
     const QString& command = args.at(0);
-    const QString& file = args.at(1);
+    const QStringList rest = args.mid(1);
     if (command == QLatin1String("create"))
-        return commandCreate(file, false);
+        return commandCreate(rest, false);
     if (command == QLatin1String("demo"))
-        return commandCreate(file, true);
+        return commandCreate(rest, true);
     if (command == QLatin1String("check"))
-        return commandCheck(file);
+        return commandCheck(rest);
     if (command == QLatin1String("passwd"))
-        return commandPasswd(file);
+        return commandPasswd(rest);
+    if (command == QLatin1String("report"))
+        return commandReport(rest);
+    if (command == QLatin1String("export"))
+        return commandExport(rest);
+    if (command == QLatin1String("import"))
+        return commandImport(rest);
     printErr(QStringLiteral("Неизвестная команда «%1».\n\n").arg(command) + helpText());
     return kExitUsage;
 }
