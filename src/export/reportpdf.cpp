@@ -18,6 +18,7 @@
 #include "store/dayserial.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <functional>
 
 namespace velentor::exports {
@@ -830,6 +831,16 @@ double summaryScale(const ReportData& data, double pageHeight)
     return height <= pageHeight ? 1.0 : std::max(0.7, pageHeight / height);
 }
 
+// QFile keeps only the system's text of a failed write; the error number is found back from it, so that the
+// reason is said in Russian rather than in the system locale's words.
+QString writeFailure(const QFile& file)
+{
+    for (const int error : {ENOSPC, EDQUOT, EFBIG, EIO, EROFS, EACCES, EPERM})
+        if (file.errorString() == qt_error_string(error))
+            return systemErrorText(error);
+    return file.errorString();
+}
+
 } // namespace
 
 void writeReportPdf(const QString& path, const ReportData& data, const ReportProgress& progress)
@@ -839,8 +850,8 @@ void writeReportPdf(const QString& path, const ReportData& data, const ReportPro
     PendingFile out(path);
     QFile file;
     if (!file.open(out.fd(), QIODevice::WriteOnly, QFileDevice::DontCloseHandle))
-        throw ExportError(QStringLiteral("Не удалось записать файл «%1»: %2")
-                              .arg(QDir::toNativeSeparators(path), file.errorString()));
+        throw ExportError(QStringLiteral("Не удалось записать файл «%1»: %2.")
+                              .arg(QDir::toNativeSeparators(path), writeFailure(file)));
     {
         QPdfWriter writer(&file);
         setUpWriter(writer);
@@ -876,8 +887,8 @@ void writeReportPdf(const QString& path, const ReportData& data, const ReportPro
             throw ExportError(QStringLiteral("Не удалось записать PDF «%1».").arg(QDir::toNativeSeparators(path)));
     }
     if (!file.flush() || file.error() != QFileDevice::NoError)
-        throw ExportError(QStringLiteral("Не удалось записать файл «%1»: %2")
-                              .arg(QDir::toNativeSeparators(path), file.errorString()));
+        throw ExportError(QStringLiteral("Не удалось записать файл «%1»: %2.")
+                              .arg(QDir::toNativeSeparators(path), writeFailure(file)));
     file.close();
     out.commit();
     if (progress)

@@ -184,7 +184,8 @@ exit 0
             auto* dialog = window->findChild<QProgressDialog*>(QStringLiteral("ПреобразованиеAccess"));
             if (!dialog || !dialog->isVisible())
                 return;
-            seen.maximum = std::max(seen.maximum, dialog->maximum());
+            // The range is set by the first progress line; the dialog may be sampled before it.
+            seen.maximum = dialog->maximum();
             seen.value = std::max(seen.value, dialog->value());
             if (auto* bar = dialog->findChild<QProgressBar*>())
                 seen.barName = bar->accessibleName();
@@ -266,6 +267,36 @@ TEST_F(AccessConversion, AnAccessFileInPlaceIsConvertedKeptAndConnected)
     const QString calls = QString::fromUtf8(readAll(logPath()));
     EXPECT_FALSE(calls.contains(QStringLiteral("доступ1"))) << calls.toStdString();
     EXPECT_FALSE(calls.contains(QStringLiteral("неверный")));
+}
+
+// The whole path with the real converter on a real Access file: every table arrives, the window connects to it,
+// and the Access file stays byte for byte beside it.
+TEST_F(AccessConversion, ARealAccessFileIsConvertedByTheRealVelentorDb)
+{
+    qputenv("VELENTOR_DB_TOOL", VELENTOR_DB_EXECUTABLE);
+    const QByteArray access = readAll(QStringLiteral(VELENTOR_ACCESS_TEST_DATA "/traps_v2003.mdb"));
+    ASSERT_FALSE(access.isEmpty());
+    writeFile(databasePath(), access);
+    password = FixedPassword(std::nullopt);
+    const QString accessPassword = QStringLiteral("Здоровье_Семьи");
+    dialogs.passwordAnswers = {accessPassword};
+    dialogs.newPasswordAnswers = {NewPasswordAnswer{accessPassword, accessPassword, false}};
+
+    auto& w = connectWindow();
+
+    EXPECT_EQ(kinds().mid(0, 5), (QStringList{"confirm", "password", "newpassword", "information", "information"}))
+        << dialogs.texts().join('\n').toStdString();
+    EXPECT_TRUE(dialogs.boxes[3].text.contains(QStringLiteral("Таб_БАК"))) << dialogs.boxes[3].text.toStdString();
+    ASSERT_TRUE(w.isOpenState());
+    velentor::store::Connection c;
+    c.open(databasePath(), accessPassword);
+    const auto counts = velentor::dbfile::rowCounts(c);
+    ASSERT_GT(counts.value(QStringLiteral("Таб_БАК")), 0);
+    EXPECT_EQ(w.Query_БАК->recordCount(), counts.value(QStringLiteral("Таб_БАК")));
+    EXPECT_TRUE(counts.contains(QStringLiteral("Weight log"))) << QStringList(counts.keys()).join(',').toStdString();
+    EXPECT_EQ(readAll(keptPath()), access);
+    EXPECT_EQ(folderEntries(dataFolder()),
+              (QStringList{"DB_Velentor (Access).mdb", "DB_Velentor.mdb", "Отчёт о преобразовании базы Access.txt"}));
 }
 
 TEST_F(AccessConversion, WithoutAnAccessPasswordOnlyTheNewOneIsAsked)
@@ -548,10 +579,12 @@ TEST(AccessHeader, OnlyTheJetAndAceNamesAtTheirPlaceCount)
         bool access;
     } cases[] = {
         {accessBytes(), true},
-        {QByteArray("\x00\x01\x00\x00Standard ACE DB\x00", 20), true},
-        {QByteArray("\x00\x01\x00\x00Standard Jet DB", 19), true},
-        {QByteArray("\x00\x01\x00\x00Standard Jet D", 18), false},
-        {QByteArray("\x00\x01\x00Standard Jet DB\x00", 19), false},
+        {QByteArray("\x00\x01\x00\x00Standard ACE DB\x00", 20) + QByteArray(12, '\0'), true},
+        {QByteArray("\x00\x01\x00\x00Standard Jet DB\x00", 20) + QByteArray(12, '\0'), true},
+        // Shorter than the header's first fields: no Access file, whatever it begins with.
+        {QByteArray("\x00\x01\x00\x00Standard Jet DB", 19), false},
+        {QByteArray("\x00\x01\x00\x00Standard Jet D", 18) + QByteArray(14, '\0'), false},
+        {QByteArray("\x00\x01\x00Standard Jet DB\x00", 19) + QByteArray(13, '\0'), false},
         {QByteArray("SQLite format 3\x00", 16), false},
         {QByteArray(), false},
     };

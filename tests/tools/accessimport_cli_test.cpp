@@ -434,8 +434,8 @@ TEST_F(AccessImportTest, ExistingTargetAndUnwritableFolderAreRefused)
 TEST_F(AccessImportTest, LeftoversOfAKilledImportAreRemovedByTheNext)
 {
     const QString target = path(QStringLiteral("new.db"));
-    writeAll(path(QStringLiteral("new.db.Ab12Cd.tmp")), QByteArray(4096, 'x'));
-    writeAll(path(QStringLiteral("new.db.Ab12Cd.tmp-journal")), QByteArray(512, 'j'));
+    writeAll(path(QStringLiteral(".new.db.build-Ab12Cd")), QByteArray(4096, 'x'));
+    writeAll(path(QStringLiteral(".new.db.build-Ab12Cd-journal")), QByteArray(512, 'j'));
     writeAll(path(QStringLiteral("keep.txt")), QByteArray("не наш файл"));
     const QString access = QStringLiteral("Semya-2003");
     const ToolRun run = velentorDb({smallFile("traps_v2000.mdb"), target}, &access, &kNewPassword);
