@@ -37,6 +37,22 @@ Sex sexOf(const QString& text)
     return Sex::Unknown;
 }
 
+QColor flagColour(RangeFlag flag)
+{
+    switch (flag) {
+    case RangeFlag::Above:
+    case RangeFlag::Osteoporosis:
+        return QColor(0xB0, 0x00, 0x00);
+    case RangeFlag::Below:
+        return QColor(0x00, 0x3C, 0xC8);
+    case RangeFlag::Osteopenia:
+        return QColor(0xA8, 0x55, 0x00);
+    case RangeFlag::None:
+        break;
+    }
+    return {};
+}
+
 QString russianNumber(double value)
 {
     QLocale l(QLocale::Russian, QLocale::Russia);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QColor>
 #include <QHash>
 #include <QString>
 #include <QVariant>
@@ -37,6 +38,10 @@ struct RangeJudgement
     QString toolTip; // «выше нормы (макс. 5,5)»; empty when not flagged
     bool isFlagged() const { return flag != RangeFlag::None; }
 };
+
+// The colour of a flagged value, readable on the grids' plain and alternate rows and in the printed report: dark
+// red above the range, blue below it, dark orange for osteopenia, dark red for osteoporosis; invalid for none.
+QColor flagColour(RangeFlag flag);
 
 // A number as the program shows it to a Russian reader: decimal comma, shortest exact form, no group separators.
 QString russianNumber(double value);

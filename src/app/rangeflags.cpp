@@ -33,18 +33,7 @@ const QString kName = QStringLiteral("Имя");
 
 QColor flagTextColour(analysis::RangeFlag flag)
 {
-    switch (flag) {
-    case analysis::RangeFlag::Above:
-    case analysis::RangeFlag::Osteoporosis:
-        return QColor(0xB0, 0x00, 0x00);
-    case analysis::RangeFlag::Below:
-        return QColor(0x00, 0x3C, 0xC8);
-    case analysis::RangeFlag::Osteopenia:
-        return QColor(0xA8, 0x55, 0x00);
-    case analysis::RangeFlag::None:
-        break;
-    }
-    return {};
+    return analysis::flagColour(flag);
 }
 
 RangeFlags::RangeFlags(QueryTableModel& model, store::Connection& connection, QString analysisTable)

@@ -21,8 +21,7 @@ namespace velentor::app {
 
 class QueryTableModel;
 
-// The text colour of a flagged grid cell, readable on the grid's plain and alternate rows: dark red above the
-// range, blue below it, dark orange for osteopenia, dark red for osteoporosis.
+// The text colour of a flagged grid cell: the flag colour the report uses too.
 QColor flagTextColour(analysis::RangeFlag flag);
 
 // The out-of-range flags of a grid over an analysis table (Таб_БАК, Таб_ОАК, Таб_ОАМ, Таб_Ден), installed as its

@@ -273,23 +273,6 @@ void setUpWriter(QPdfWriter& writer)
         QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Portrait, QMarginsF(36, 36, 36, 32), QPageLayout::Point));
 }
 
-// The flag colours of the window's grids, so a value looks the same in both.
-QColor flagColour(analysis::RangeFlag flag)
-{
-    switch (flag) {
-    case analysis::RangeFlag::Above:
-    case analysis::RangeFlag::Osteoporosis:
-        return QColor(0xB0, 0x00, 0x00);
-    case analysis::RangeFlag::Below:
-        return QColor(0x00, 0x3C, 0xC8);
-    case analysis::RangeFlag::Osteopenia:
-        return QColor(0xA8, 0x55, 0x00);
-    case analysis::RangeFlag::None:
-        break;
-    }
-    return {};
-}
-
 QString dayText(const QDate& d)
 {
     return d.toString(QStringLiteral("dd.MM.yyyy"));
@@ -371,7 +354,7 @@ QString changeText(const ReportIndicator& ind)
 
 Cell valueCell(double value, analysis::RangeFlag flag)
 {
-    return {reportValueText(value, flag), flagColour(flag)};
+    return {reportValueText(value, flag), analysis::flagColour(flag)};
 }
 
 void drawHeader(Layout& layout, const ReportData& data)
@@ -460,7 +443,7 @@ void drawLabSummary(Layout& layout, const ReportAnalysis& a)
         layout.paragraph(QStringLiteral("Обследований с полом не «м» и не «ж» (норма к ним не применена): %1 — "
                                         "см. под таблицей.")
                              .arg(a.unknownSexCount),
-                         layout.small(), flagColour(analysis::RangeFlag::Above), 2);
+                         layout.small(), analysis::flagColour(analysis::RangeFlag::Above), 2);
 }
 
 void drawDensitometrySummary(Layout& layout, const ReportAnalysis& a)
@@ -485,7 +468,7 @@ void drawDensitometrySummary(Layout& layout, const ReportAnalysis& a)
             row.cells.push_back({reportIndicatorText(site)});
             row.cells.push_back({shortDate(ind.latest.date)});
             row.cells.push_back(valueCell(ind.latest.value, ind.latest.judgement.flag));
-            row.cells.push_back({tScoreClass(ind.latest.value), flagColour(ind.latest.judgement.flag)});
+            row.cells.push_back({tScoreClass(ind.latest.value), analysis::flagColour(ind.latest.judgement.flag)});
         }
         rows.push_back(std::move(row));
     }
@@ -662,7 +645,7 @@ void drawDynamics(Layout& layout, const ReportAnalysis& a)
         if (a.unknownSexCount > static_cast<int>(a.unknownSex.size()))
             text += QStringLiteral(" и ещё %1").arg(a.unknownSexCount - static_cast<int>(a.unknownSex.size()));
         text += QStringLiteral(". Исправьте пол в этих записях («м» или «ж»), чтобы к ним применялась норма.");
-        layout.paragraph(text, layout.small(), flagColour(analysis::RangeFlag::Above), 3);
+        layout.paragraph(text, layout.small(), analysis::flagColour(analysis::RangeFlag::Above), 3);
     }
 }
 

@@ -7,6 +7,8 @@
 #include "store/statement.h"
 #include "store/storeerror.h"
 
+#include "programrun.h"
+
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
@@ -36,12 +38,9 @@ constexpr int kNull = 5;
 
 const QString kNewPassword = QStringLiteral("новый-пароль");
 
-struct ToolRun
-{
-    int code = -1;
-    QString out;
-    QString err;
-};
+using tools::test::fileHash;
+using tools::test::fileMode;
+using ToolRun = tools::test::ProgramRun;
 
 ToolRun velentorDb(const QStringList& args, const QString* accessPassword, const QString* newPassword,
                    const QByteArray& input = {})
@@ -53,37 +52,8 @@ ToolRun velentorDb(const QStringList& args, const QString* accessPassword, const
         env.insert(QStringLiteral("VELENTOR_ACCESS_PASSWORD"), *accessPassword);
     if (newPassword)
         env.insert(QStringLiteral("VELENTOR_DB_PASSWORD"), *newPassword);
-    QProcess p;
-    p.setProcessEnvironment(env);
-    p.start(QStringLiteral(VELENTOR_DB_EXECUTABLE), QStringList{QStringLiteral("import")} + args);
-    if (!p.waitForStarted(10000))
-        return {};
-    p.write(input);
-    p.closeWriteChannel();
-    p.waitForFinished(120000);
-    ToolRun r;
-    r.code = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
-    r.out = QString::fromUtf8(p.readAllStandardOutput());
-    r.err = QString::fromUtf8(p.readAllStandardError());
-    return r;
-}
-
-unsigned fileMode(const QString& path)
-{
-    struct stat st
-    {
-    };
-    if (::stat(QFile::encodeName(path).constData(), &st) != 0)
-        return 0;
-    return st.st_mode & 0777;
-}
-
-QByteArray fileHash(const QString& path)
-{
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly))
-        return {};
-    return QCryptographicHash::hash(f.readAll(), QCryptographicHash::Sha256);
+    return tools::test::runProgram(QStringLiteral(VELENTOR_DB_EXECUTABLE), QStringList{QStringLiteral("import")} + args,
+                                   env, input, 120000);
 }
 
 QByteArray readAll(const QString& path)

@@ -7,6 +7,8 @@
 #include <QProcess>
 #include <QTemporaryDir>
 
+#include "programrun.h"
+
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
@@ -16,12 +18,7 @@ namespace {
 
 const QString kPassword = QStringLiteral("пароль-1");
 
-struct ToolRun
-{
-    int code = -1;
-    QString out;
-    QString err;
-};
+using ToolRun = ProgramRun;
 
 unsigned modeOf(const QString& path)
 {
@@ -51,12 +48,7 @@ protected:
         env.remove(QStringLiteral("QT_QPA_PLATFORM"));
         env.remove(QStringLiteral("DISPLAY"));
         env.remove(QStringLiteral("WAYLAND_DISPLAY"));
-        QProcess p;
-        p.setProcessEnvironment(env);
-        p.start(QStringLiteral(VELENTOR_DB_EXECUTABLE), args);
-        p.waitForFinished(120000);
-        return {p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1,
-                QString::fromUtf8(p.readAllStandardOutput()), QString::fromUtf8(p.readAllStandardError())};
+        return runProgram(QStringLiteral(VELENTOR_DB_EXECUTABLE), args, env, {}, 120000);
     }
 
     static QString pdfText(const QString& pdf)

@@ -7,6 +7,8 @@
 #include "store/statement.h"
 #include "store/storeerror.h"
 
+#include "programrun.h"
+
 #include <QCryptographicHash>
 #include <QDate>
 #include <QFile>
@@ -28,48 +30,7 @@ const QString kSqlcipher = QStringLiteral("/usr/bin/sqlcipher");
 const QString kSqlite3 = QStringLiteral("/usr/bin/sqlite3");
 const QString kPassword = QStringLiteral("qwertyuio");
 
-struct Result
-{
-    int code = -1;
-    QString out;
-    QString err;
-};
-
-Result runProgram(const QString& program, const QStringList& args, const QProcessEnvironment& env,
-                  const QByteArray& input = {})
-{
-    QProcess p;
-    p.setProcessEnvironment(env);
-    p.start(program, args);
-    if (!p.waitForStarted(10000))
-        return {};
-    p.write(input);
-    p.closeWriteChannel();
-    p.waitForFinished(60000);
-    Result r;
-    r.code = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
-    r.out = QString::fromUtf8(p.readAllStandardOutput());
-    r.err = QString::fromUtf8(p.readAllStandardError());
-    return r;
-}
-
-unsigned fileMode(const QString& path)
-{
-    struct stat st
-    {
-    };
-    if (::stat(QFile::encodeName(path).constData(), &st) != 0)
-        return 0;
-    return st.st_mode & 0777;
-}
-
-QByteArray fileHash(const QString& path)
-{
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly))
-        return {};
-    return QCryptographicHash::hash(f.readAll(), QCryptographicHash::Sha256);
-}
+using Result = ProgramRun;
 
 class VelentorDbTest : public ::testing::Test
 {

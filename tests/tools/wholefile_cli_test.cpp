@@ -13,6 +13,8 @@
 #include <QTemporaryDir>
 #include <QThread>
 
+#include "programrun.h"
+
 #include <gtest/gtest.h>
 
 #include <csignal>
@@ -26,12 +28,7 @@ namespace {
 const QString kOld = QStringLiteral("старый");
 const QString kNew = QStringLiteral("новый");
 
-struct ToolResult
-{
-    int code = -1;
-    QString out;
-    QString err;
-};
+using ToolResult = ProgramRun;
 
 unsigned modeOf(const QString& path)
 {
@@ -58,12 +55,7 @@ QProcessEnvironment environment(const QString& password, const QString& newPassw
 
 ToolResult tool(const QStringList& args, const QString& password = kOld, const QString& newPassword = {})
 {
-    QProcess p;
-    p.setProcessEnvironment(environment(password, newPassword));
-    p.start(QStringLiteral(VELENTOR_DB_EXECUTABLE), args);
-    p.waitForFinished(120000);
-    return {p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1, QString::fromUtf8(p.readAllStandardOutput()),
-            QString::fromUtf8(p.readAllStandardError())};
+    return runProgram(QStringLiteral(VELENTOR_DB_EXECUTABLE), args, environment(password, newPassword), {}, 120000);
 }
 
 QString pdfText(const QString& pdf)
