@@ -33,6 +33,10 @@ for target in "${targets[@]}"; do
   scratch="$(mktemp -d)"
   log="build-fuzz/$target.log"
   if [ "$seconds" -gt 0 ]; then limit=(-max_total_time="$seconds"); else limit=(-runs=0); fi
+  # libmdb, under the Access reader and not ours to mend, allocates without end on some damaged property blocks
+  # (velentor-db import caps its memory for that). Its target runs in fork mode, which passes over running out of
+  # memory or time but still fails on any crash or sanitizer report.
+  if [ "$target" = fuzz_access ] && [ "$seconds" -gt 0 ]; then limit+=(-fork=1 -ignore_ooms=1 -ignore_timeouts=1); fi
   echo "== $target: $(find "$corpus" -type f | wc -l) kept inputs, then ${seconds}s of fuzzing"
   if build-fuzz/tests/fuzz/"$target" "${limit[@]}" -timeout=10 -rss_limit_mb=2048 -print_final_stats=1 \
       -artifact_prefix="$findings/$target-" "$scratch" "$corpus" >"$log" 2>&1; then

@@ -417,6 +417,39 @@ TEST_F(AccessImportTest, LeftoversOfAKilledImportAreRemovedByTheNext)
     EXPECT_EQ(got, expected);
 }
 
+// A file whose damaged property block makes libmdb allocate without end: the command's memory cap ends it with a
+// message instead of taking the machine's memory. The sanitizers reserve too much address space for a cap.
+TEST_F(AccessImportTest, ACatalogueThatLibmdbReadsWithoutEndIsRefusedWithinItsMemory)
+{
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "no memory cap under AddressSanitizer";
+#endif
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer)
+    GTEST_SKIP() << "no memory cap under AddressSanitizer";
+#endif
+#endif
+    const QString source = path(QStringLiteral("Семья.accdb"));
+    {
+        QProcess gzip;
+        gzip.setStandardOutputFile(source);
+        gzip.start(QStringLiteral("gzip"), {QStringLiteral("-dc"), smallFile("damaged-catalogue.accdb.gz")});
+        ASSERT_TRUE(gzip.waitForFinished(30000));
+        ASSERT_EQ(gzip.exitCode(), 0);
+    }
+    const QByteArray before = fileHash(source);
+    const QString access = QStringLiteral("x");
+    for (const QStringList& args :
+         {QStringList{QStringLiteral("--check"), source}, QStringList{source, path(QStringLiteral("new.db"))}}) {
+        const ToolRun run = velentorDb(args, &access, &kNewPassword);
+        EXPECT_EQ(run.code, 1) << run.err.toStdString();
+        EXPECT_TRUE(run.err.contains(QStringLiteral("не хватило памяти"))) << run.err.toStdString();
+        EXPECT_TRUE(run.err.contains(source)) << run.err.toStdString();
+    }
+    EXPECT_EQ(fileHash(source), before);
+    EXPECT_EQ(entries(), QStringList{QStringLiteral("Семья.accdb")});
+}
+
 TEST_F(AccessImportTest, UsageErrorsExitWithTwo)
 {
     for (const QStringList& args :

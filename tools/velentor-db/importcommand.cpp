@@ -13,9 +13,13 @@
 #include <QFileInfo>
 #include <QRegularExpression>
 
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <optional>
+#include <string>
+#include <sys/resource.h>
+#include <unistd.h>
 
 namespace velentor::tools {
 
@@ -96,6 +100,50 @@ QString withoutTemporaryName(QString message, const QString& target)
     return message;
 }
 
+// libmdb, on some damaged files, misreads a length and allocates without end while reading the catalogue. The
+// command caps its own address space so that such a file ends in a failed allocation (GLib then aborts) instead of
+// taking the machine's memory, and says in Russian what happened instead of GLib's English. Not under the
+// sanitizers, which reserve far more address space than they use.
+std::string g_exhaustedMessage;
+int g_stderr = STDERR_FILENO; // the terminal's stderr, kept: the reader redirects fd 2 while libmdb reads
+
+extern "C" void sayExhausted(int)
+{
+    const ssize_t written = ::write(g_stderr, g_exhaustedMessage.data(), g_exhaustedMessage.size());
+    (void)written;
+    ::_exit(kExitFailure);
+}
+
+void boundMemoryFor(const QString& accessFile)
+{
+#if !defined(__SANITIZE_ADDRESS__) && !defined(VELENTOR_SANITIZE)
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer)
+    return;
+#endif
+#endif
+    const rlim_t size = static_cast<rlim_t>(std::max<qint64>(QFileInfo(accessFile).size(), 0));
+    const rlim_t cap = (rlim_t{2} << 30) + 8 * size;
+    rlimit limit{};
+    if (::getrlimit(RLIMIT_AS, &limit) == 0 && (limit.rlim_cur == RLIM_INFINITY || limit.rlim_cur > cap)) {
+        limit.rlim_cur = cap;
+        ::setrlimit(RLIMIT_AS, &limit);
+    }
+    g_exhaustedMessage = QStringLiteral("Файл «%1» повреждён: при чтении его служебных таблиц не хватило памяти, "
+                                        "ничего не записано. Откройте и сохраните его в Microsoft Access («Сжать и "
+                                        "восстановить») или возьмите неповреждённую копию.\n")
+                             .arg(shown(accessFile))
+                             .toLocal8Bit()
+                             .toStdString();
+    g_stderr = ::dup(STDERR_FILENO);
+    if (g_stderr < 0)
+        g_stderr = STDERR_FILENO;
+    std::signal(SIGABRT, sayExhausted);
+#else
+    (void)accessFile;
+#endif
+}
+
 int check(const QString& file)
 {
     try {
@@ -139,9 +187,11 @@ int commandImport(const QStringList& args)
             printErr(importUsage());
             return kExitUsage;
         }
+        boundMemoryFor(files.at(0));
         return check(files.at(0));
     }
     const QString& source = files.at(0);
+    boundMemoryFor(source);
     const QString& target = files.at(1);
     if (QFileInfo::exists(target) || QFileInfo(target).isSymLink()) {
         printErr(QStringLiteral("Файл «%1» уже существует; он не будет перезаписан. Укажите другое имя нового файла.")
