@@ -41,6 +41,8 @@ for target in "${targets[@]}"; do
   if build-fuzz/tests/fuzz/"$target" "${limit[@]}" -timeout=10 -rss_limit_mb=2048 -print_final_stats=1 \
       -artifact_prefix="$findings/$target-" "$scratch" "$corpus" >"$log" 2>&1; then
     grep -E '^(stat::number_of_executed_units|stat::peak_rss_mb|Done|INFO: Loaded)' "$log" || true
+    # Fork mode keeps the inputs it passed over (out of memory or time); they are no finding.
+    rm -f "$findings/$target-"*
   else
     failed+=("$target")
     echo "!! $target found a fault; the end of its log:"
@@ -52,7 +54,7 @@ shopt -s nullglob
 for f in "$findings"/*; do
   echo "== input of $(basename "$f") ($(stat -c %s "$f") bytes)"
   echo "-- hex:"
-  od -A x -t x1z -v "$f" | head -n 200
+  { od -A x -t x1z -v "$f" | head -n 200; } || true # head closes the pipe early on a large input
   echo "-- base64:"
   base64 -w 0 "$f"
   echo
