@@ -261,35 +261,18 @@ void restoreCopy(const QString& copy, const QString& target, const QString& pass
     temp.placeAt(target, lead);
 }
 
-void createDatabase(const QString& target, const QString& password, const std::function<void(store::Connection&)>& fill)
+namespace {
+
+// A new database filled by `build` under a temporary name of the operation's tag, placed only when complete.
+void buildUnder(const QString& target, const QString& password, const QString& tag,
+                const std::function<void(store::Connection&)>& build, const std::function<void()>& beforePlacing)
 {
     const QString lead = QStringLiteral("База «%1» не создана: ").arg(shown(target));
     refuseExisting(target);
-    store::tempfile::removeLeftovers(target, kCreateTag);
-    TemporaryBeside temp(target, kCreateTag, lead);
+    store::tempfile::removeLeftovers(target, tag);
+    TemporaryBeside temp(target, tag, lead);
     try {
         // An empty file is a new database to the engine; the key given now becomes its password.
-        Connection connection;
-        connection.open(temp.path(), password);
-        store::standardschema::createAll(connection);
-        if (fill)
-            fill(connection);
-        connection.close();
-    } catch (const StoreError& e) {
-        failFor(lead, e, target, temp.path());
-    }
-    temp.sync(lead);
-    temp.placeAt(target, lead);
-}
-
-void buildDatabase(const QString& target, const QString& password, const std::function<void(store::Connection&)>& build,
-                   const std::function<void()>& beforePlacing)
-{
-    const QString lead = QStringLiteral("База «%1» не создана: ").arg(shown(target));
-    refuseExisting(target);
-    store::tempfile::removeLeftovers(target, kBuildTag);
-    TemporaryBeside temp(target, kBuildTag, lead);
-    try {
         Connection connection;
         connection.open(temp.path(), password);
         build(connection);
@@ -301,6 +284,25 @@ void buildDatabase(const QString& target, const QString& password, const std::fu
     if (beforePlacing)
         beforePlacing();
     temp.placeAt(target, lead);
+}
+
+} // namespace
+
+void createDatabase(const QString& target, const QString& password, const std::function<void(store::Connection&)>& fill)
+{
+    buildUnder(target, password, kCreateTag,
+               [&](Connection& connection) {
+                   store::standardschema::createAll(connection);
+                   if (fill)
+                       fill(connection);
+               },
+               {});
+}
+
+void buildDatabase(const QString& target, const QString& password, const std::function<void(store::Connection&)>& build,
+                   const std::function<void()>& beforePlacing)
+{
+    buildUnder(target, password, kBuildTag, build, beforePlacing);
 }
 
 void changePassword(const QString& givenPath, const QString& currentPassword, const QString& newPassword,
