@@ -299,6 +299,32 @@ TEST_F(AccessWrittenCli, TheReportFileNeverReplacesAFileUnlessAsked)
     }
 }
 
+// A text whose stored bytes make no character (here a surrogate without its pair) arrives whole, with U+FFFD for
+// those bytes, and the report names the table, the column and the row's key.
+TEST_F(AccessWrittenCli, UndecodableTextIsKeptWholeAndNamedByRow)
+{
+    QByteArray bytes = readAll(accessTestData() + QStringLiteral("/traps_v2000.mdb"));
+    const QString original = QStringLiteral("Без даты"); // Таб_Напоминания key 3, stored as UTF-16
+    const QByteArray stored(reinterpret_cast<const char*>(original.utf16()), original.size() * 2);
+    ASSERT_EQ(bytes.count(stored), 1);
+    QString damaged = original;
+    damaged[3] = QChar(0xd800);
+    bytes.replace(stored, QByteArray(reinterpret_cast<const char*>(damaged.utf16()), damaged.size() * 2));
+    const QString source = path(QStringLiteral("семья.mdb"));
+    writeAll(source, bytes);
+    const QString target = path(QStringLiteral("new.db"));
+    const ProgramRun run = velentorDb({source, target}, QStringLiteral("Semya-2003"));
+    ASSERT_EQ(run.code, 0) << run.err.toStdString();
+    EXPECT_TRUE(run.out.contains(QStringLiteral("в колонке «Что_сделать» значений с байтами, которые не складываются "
+                                                "в текст: 1")))
+        << run.out.toStdString();
+    EXPECT_TRUE(run.out.contains(QStringLiteral("(ключи строк: 3)"))) << run.out.toStdString();
+    const QString section = run.out.section(QStringLiteral("  Таб_Напоминания:"), 1).section(QStringLiteral("\n  "), 0, 1);
+    EXPECT_TRUE(section.contains(QStringLiteral("Что_сделать"))) << run.out.toStdString();
+    EXPECT_EQ(column(target, QStringLiteral("SELECT Что_сделать FROM Таб_Напоминания WHERE Код = 3")),
+              QStringList{QStringLiteral("Без\uFFFDдаты")});
+}
+
 // Messages are Russian: the library's English words follow on a line of their own, marked, never as the reason.
 TEST_F(AccessWrittenCli, LibraryWordsAreAMarkedDetailNeverTheReason)
 {
