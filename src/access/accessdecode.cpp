@@ -189,7 +189,7 @@ std::optional<ExtendedDate> extendedDate(const unsigned char* data, size_t size)
     ExtendedDate date;
     date.serial = static_cast<double>(days) - kExtendedDateZero +
                   (static_cast<double>(seconds) + static_cast<double>(ticks) / 1e7) / 86400.0;
-    date.subSecond = ticks != 0;
+    date.finerThanMillisecond = ticks % 10000 != 0;
     return date;
 }
 

@@ -28,8 +28,9 @@ QString decimal(const unsigned char* data17, int scale);
 // seconds of the day (12 digits) and their fraction in units of 100 ns (7 digits), then ":7" and a zero byte.
 struct ExtendedDate
 {
-    double serial = 0;      // as a Date/Time value: days since 30 December 1899, the time of day as fraction
-    bool subSecond = false; // the fraction of a second is not zero: finer than a day serial keeps exactly
+    double serial = 0; // as a Date/Time value: days since 30 December 1899, the time of day as fraction
+    // Digits below the millisecond: the program keeps dates and times to the millisecond, so they are rounded off.
+    bool finerThanMillisecond = false;
 };
 std::optional<ExtendedDate> extendedDate(const unsigned char* data, size_t size);
 

@@ -81,7 +81,7 @@ struct Value
     enum class Note : unsigned char {
         None,
         Undecodable,  // stored bytes that make no text: kept whole, with U+FFFD for them (or as bytes)
-        FinerThanKept // an extended date with a fraction of a second, which a day serial keeps only to a microsecond
+        FinerThanKept // an extended date with digits below the millisecond, which the program rounds off
     };
     Kind kind = Kind::Null;
     Note note = Note::None;

@@ -153,8 +153,8 @@ QStringList columnNotes(const Column& column, const ColumnTally& tally, bool byK
                      .arg(tally.values);
     if (tally.finerThanKept > 0)
         notes << QStringLiteral("колонка «%1» — «Дата и время (расширенный формат)» Access: у %2 значений время "
-                                "задано точнее секунды, а новая база хранит время с точностью около микросекунды, "
-                                "так что доли секунды могли округлиться")
+                                "задано точнее миллисекунды (до 100 наносекунд), а Velentor хранит время с точностью "
+                                "до миллисекунды: меньшие доли секунды округлены")
                      .arg(column.name)
                      .arg(tally.finerThanKept);
     if (tally.undecodableText > 0)

@@ -223,7 +223,7 @@ void AccessFile::Private::decodeValue(const Column& column, const unsigned char*
             return keepBytes(value, data, size, Value::Note::Undecodable);
         value.kind = Value::Kind::Real;
         value.real = date->serial;
-        value.note = date->subSecond ? Value::Note::FinerThanKept : Value::Note::None;
+        value.note = date->finerThanMillisecond ? Value::Note::FinerThanKept : Value::Note::None;
         break;
     }
     case ColumnType::Guid: {

@@ -341,11 +341,14 @@ TEST(AccessDecode, ExtendedDatesAndCalculatedWrappers)
     auto d = ext("0000000000000737954:0000000819123456789:7");
     ASSERT_TRUE(d);
     EXPECT_DOUBLE_EQ(d->serial, 44361 + (81912 + 0.3456789) / 86400.0);
-    EXPECT_TRUE(d->subSecond);
+    EXPECT_TRUE(d->finerThanMillisecond);
     d = ext("0000000000000000000:0000000000000000000:7");
     ASSERT_TRUE(d);
     EXPECT_EQ(d->serial, -693593); // 1 January of year 1
-    EXPECT_FALSE(d->subSecond);
+    EXPECT_FALSE(d->finerThanMillisecond);
+    d = ext("0000000000000737954:0000000819123450000:7"); // 22:45:12.345: kept to the millisecond
+    ASSERT_TRUE(d);
+    EXPECT_FALSE(d->finerThanMillisecond);
     EXPECT_FALSE(ext("0000000000000737954:0000000819123456789X7"));
     EXPECT_FALSE(ext("00000000000007379x4:0000000819123456789:7"));
     EXPECT_FALSE(ext("0000000000000737954:0000086400000000000:7")); // a day has no 86400th second

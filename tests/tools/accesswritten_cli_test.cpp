@@ -104,7 +104,7 @@ TEST_F(AccessWrittenCli, FilesAccessWroteArriveAndTheReportSaysWhatChanged)
          {QStringLiteral("Wayne, Bruce|12|1"), QStringLiteral("Simpson, Bart|13|0"), QStringLiteral("Doe, John|9|0"),
           QStringLiteral("User, Test|10|0")}},
         {"extDateTestV2019.accdb.gz",
-         {QStringLiteral("колонка «DateExt»"), QStringLiteral("у 2 значений время задано точнее секунды")},
+         {QStringLiteral("колонка «DateExt»"), QStringLiteral("у 2 значений время задано точнее миллисекунды")},
          QStringLiteral("SELECT DateExt || ' ' || (SELECT sql LIKE '%\"DateExt\" DATETIME%' FROM sqlite_master "
                         "WHERE name = 'Table1') FROM Table1 WHERE ID = 2"),
          {QStringLiteral("44361 1")}},
@@ -319,7 +319,8 @@ TEST_F(AccessWrittenCli, UndecodableTextIsKeptWholeAndNamedByRow)
                                                 "в текст: 1")))
         << run.out.toStdString();
     EXPECT_TRUE(run.out.contains(QStringLiteral("(ключи строк: 3)"))) << run.out.toStdString();
-    const QString section = run.out.section(QStringLiteral("  Таб_Напоминания:"), 1).section(QStringLiteral("\n  "), 0, 1);
+    const QString section =
+        run.out.section(QStringLiteral("  Таб_Напоминания:"), 1).section(QStringLiteral("\n  "), 0, 1);
     EXPECT_TRUE(section.contains(QStringLiteral("Что_сделать"))) << run.out.toStdString();
     EXPECT_EQ(column(target, QStringLiteral("SELECT Что_сделать FROM Таб_Напоминания WHERE Код = 3")),
               QStringList{QStringLiteral("Без\uFFFDдаты")});
