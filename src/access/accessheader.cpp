@@ -1,13 +1,19 @@
 #include "accessheader.h"
 
+#include "store/errorreason.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 
 #include <array>
+#include <cerrno>
 #include <cstdint>
 #include <cstring>
+#include <fcntl.h>
 #include <iconv.h>
+#include <map>
+#include <mutex>
 
 namespace velentor::access {
 
@@ -79,6 +85,16 @@ QString damaged(const QString& path, const QString& why)
 
 } // namespace
 
+QString libraryDetailMark()
+{
+    return QStringLiteral("Сообщение библиотеки mdbtools (на английском): ");
+}
+
+QString libraryDetailLine(const QString& detail)
+{
+    return libraryDetailMark() + detail.simplified();
+}
+
 QString Header::formatName() const
 {
     switch (format) {
@@ -100,23 +116,61 @@ bool isAccessFile(const QString& path)
     return hasSignature(file.read(0x20));
 }
 
+namespace {
+
+// One code page as 256 characters. A byte the code page leaves undefined (0x81 in CP1252, 0x98 in CP1251) is
+// what Windows makes of it: the C1 control of the same number, so no value is cut short at such a byte.
+using CodePageTable = std::array<char16_t, 256>;
+
+CodePageTable makeTable(int codePage)
+{
+    CodePageTable table{};
+    const QByteArray from = codePageName(codePage).toLatin1();
+    iconv_t cd = iconv_open("UTF-16LE", from.constData());
+    for (int b = 0; b < 256; ++b) {
+        table[static_cast<size_t>(b)] = static_cast<char16_t>(b);
+        if (cd == reinterpret_cast<iconv_t>(-1))
+            continue;
+        char in[1] = {static_cast<char>(b)};
+        char out[8] = {};
+        char* inPtr = in;
+        char* outPtr = out;
+        size_t inLeft = 1;
+        size_t outLeft = sizeof out;
+        iconv(cd, nullptr, nullptr, nullptr, nullptr);
+        if (iconv(cd, &inPtr, &inLeft, &outPtr, &outLeft) != static_cast<size_t>(-1) && sizeof out - outLeft == 2)
+            table[static_cast<size_t>(b)] =
+                static_cast<char16_t>(static_cast<unsigned char>(out[0]) | (static_cast<unsigned char>(out[1]) << 8));
+    }
+    if (cd != reinterpret_cast<iconv_t>(-1))
+        iconv_close(cd);
+    return table;
+}
+
+const CodePageTable& tableFor(int codePage)
+{
+    static std::mutex guard;
+    static std::map<QString, CodePageTable> tables;
+    const QString name = codePageName(codePage);
+    const std::lock_guard<std::mutex> lock(guard);
+    auto it = tables.find(name);
+    if (it == tables.end())
+        it = tables.emplace(name, makeTable(codePage)).first;
+    return it->second;
+}
+
+} // namespace
+
 QString decodeCodePage(const QByteArray& bytes, int codePage)
 {
     if (bytes.isEmpty())
         return {};
-    const QByteArray from = codePageName(codePage).toLatin1();
-    iconv_t cd = iconv_open("UTF-16LE", from.constData());
-    if (cd == reinterpret_cast<iconv_t>(-1))
-        return QString::fromLatin1(bytes);
-    QByteArray out(bytes.size() * 4 + 4, '\0');
-    char* in = const_cast<char*>(bytes.constData());
-    size_t inLeft = static_cast<size_t>(bytes.size());
-    char* outPtr = out.data();
-    size_t outLeft = static_cast<size_t>(out.size());
-    iconv(cd, &in, &inLeft, &outPtr, &outLeft);
-    iconv_close(cd);
-    const auto produced = static_cast<qsizetype>(out.size() - static_cast<qsizetype>(outLeft));
-    return QString::fromUtf16(reinterpret_cast<const char16_t*>(out.constData()), produced / 2);
+    const CodePageTable& table = tableFor(codePage);
+    QString out(bytes.size(), Qt::Uninitialized);
+    QChar* to = out.data();
+    for (const char c : bytes)
+        *to++ = QChar(table[static_cast<unsigned char>(c)]);
+    return out;
 }
 
 QString codePageName(int codePage)
@@ -133,11 +187,17 @@ Header readHeader(const QString& path)
     const QFileInfo info(path);
     if (!info.exists())
         throw AccessError(QStringLiteral("Файл «%1» не найден. Проверьте имя файла и папку.").arg(shown(path)));
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
+    if (info.isDir())
+        throw AccessError(QStringLiteral("«%1» — папка, а не файл базы данных Access. Выберите файл базы данных "
+                                         "Access (.mdb или .accdb).")
+                              .arg(shown(path)));
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
         throw AccessError(
             QStringLiteral("Не удалось открыть файл «%1»: %2. Проверьте, что у вас есть права на чтение этого файла.")
-                .arg(shown(path), file.errorString()));
+                .arg(shown(path), store::errorreason::systemErrorText(errno)));
+    QFile file;
+    file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle);
     Header header;
     header.fileSize = file.size();
     if (header.fileSize == 0)

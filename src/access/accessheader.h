@@ -9,16 +9,26 @@
 
 namespace velentor::access {
 
-// A failure to read an Access file; the message is Russian and names the file.
+// A failure to read an Access file; the message is Russian and names the file. The detail, when there is one, is
+// what the reading library itself said (in English), to be shown after the message and marked as such.
 class AccessError : public std::runtime_error
 {
 public:
-    explicit AccessError(const QString& message) : std::runtime_error(message.toStdString()), m_message(message) {}
+    explicit AccessError(const QString& message, const QString& detail = {})
+        : std::runtime_error(message.toStdString()), m_message(message), m_detail(detail)
+    {
+    }
     const QString& message() const { return m_message; }
+    const QString& detail() const { return m_detail; }
 
 private:
     QString m_message;
+    QString m_detail;
 };
+
+// How a library's own words follow a Russian message: on a line of their own that starts with this mark.
+QString libraryDetailMark();
+QString libraryDetailLine(const QString& detail);
 
 enum class Format { Jet3, Jet4, Ace };
 
@@ -49,7 +59,8 @@ bool passwordMatches(const Header& header, const QString& candidate);
 
 // The Jet 3 code page named in the header, or CP1251 for a Cyrillic sort order, else CP1252.
 QString codePageName(int codePage);
-// Single-byte text of a Jet 3 file in its code page.
+// Single-byte text of a Jet 3 file in its code page. A byte the code page leaves undefined becomes the C1 control
+// of the same number (U+0081 for 0x81 in CP1252, U+0098 for 0x98 in CP1251), as Windows decodes it.
 QString decodeCodePage(const QByteArray& bytes, int codePage);
 
 } // namespace velentor::access

@@ -1,10 +1,9 @@
 #include "accessimport.h"
+#include "accessimport_p.h"
 
 #include "accessfile.h"
 
 #include "dbfile/dbfile.h"
-#include "export/exporterror.h"
-#include "export/pendingfile.h"
 #include "store/connection.h"
 #include "store/schema.h"
 #include "store/sqlite.h"
@@ -17,6 +16,7 @@
 #include <QFileInfo>
 #include <QHash>
 
+#include <algorithm>
 #include <memory>
 
 namespace velentor::access {
@@ -42,6 +42,7 @@ QString sqlType(const Column& column, bool key)
         return QStringLiteral("DATETIME");
     switch (column.type) {
     case ColumnType::DateTime:
+    case ColumnType::DateTimeExtended:
         return QStringLiteral("DATETIME");
     case ColumnType::Bool:
     case ColumnType::Byte:
@@ -90,6 +91,87 @@ bool looksNumeric(const QString& text)
     return false;
 }
 
+// What a column's values gave to say, counted while they are copied.
+struct ColumnTally
+{
+    qint64 values = 0;          // not NULL
+    qint64 undecodableText = 0; // kept with U+FFFD
+    qint64 undecodableBytes = 0;
+    qint64 finerThanKept = 0;
+    QStringList rows; // the first rows with an undecodable value, by key (or number)
+};
+
+constexpr int kRowsNamed = 10;
+
+QString rowsNamed(const ColumnTally& tally, bool byKey)
+{
+    const qint64 all = tally.undecodableText + tally.undecodableBytes;
+    QString text = (byKey ? QStringLiteral("ключи строк: ") : QStringLiteral("номера строк по порядку: ")) +
+                   tally.rows.join(QStringLiteral(", "));
+    if (all > tally.rows.size())
+        text += QStringLiteral(" и ещё %1").arg(all - tally.rows.size());
+    return text;
+}
+
+// The names of the columns that pass `test`, each in «».
+template <typename Test> QString columnsWhere(const Table& table, Test test)
+{
+    QStringList names;
+    for (const Column& column : table.columns)
+        if (test(column))
+            names << QStringLiteral("«%1»").arg(column.name);
+    return names.join(QStringLiteral(", "));
+}
+
+// The notes on a table's kinds of column that arrive otherwise than Access shows them.
+QStringList columnKindNotes(const Table& table)
+{
+    QStringList notes;
+    const QString calculated = columnsWhere(table, [](const Column& c) { return c.calculated; });
+    if (!calculated.isEmpty())
+        notes << QStringLiteral("вычисляемые колонки (по формулам Access): %1 — перенесены значения, сохранённые в "
+                                "файле; в новой базе это обычные колонки, и сами они больше не пересчитываются")
+                     .arg(calculated);
+    const QString complex = columnsWhere(table, [](const Column& c) { return c.type == ColumnType::Complex; });
+    if (!complex.isEmpty())
+        notes << QStringLiteral("поля Access с вложениями или с несколькими значениями: %1 — перенесены только "
+                                "номера записей, а сами вложения и значения хранятся в служебной таблице Access и не "
+                                "перенесены")
+                     .arg(complex);
+    return notes;
+}
+
+// The notes on one column: how its values arrived where that is not plainly as stored.
+QStringList columnNotes(const Column& column, const ColumnTally& tally, bool byKey)
+{
+    QStringList notes;
+    if (column.type == ColumnType::Unknown)
+        notes << QStringLiteral("колонка «%1» неизвестного программе типа Access (номер типа %2): значения "
+                                "перенесены как есть, байтами (значений: %3)")
+                     .arg(column.name)
+                     .arg(column.typeNumber)
+                     .arg(tally.values);
+    if (tally.finerThanKept > 0)
+        notes << QStringLiteral("колонка «%1» — «Дата и время (расширенный формат)» Access: у %2 значений время "
+                                "задано точнее миллисекунды (до 100 наносекунд), а Velentor хранит время с точностью "
+                                "до миллисекунды: меньшие доли секунды округлены")
+                     .arg(column.name)
+                     .arg(tally.finerThanKept);
+    if (tally.undecodableText > 0)
+        notes << QStringLiteral("в колонке «%1» значений с байтами, которые не складываются в текст: %2; они "
+                                "перенесены целиком, а на месте таких байтов стоит знак «\uFFFD» (%3)")
+                     .arg(column.name)
+                     .arg(tally.undecodableText)
+                     .arg(rowsNamed(tally, byKey));
+    if (tally.undecodableBytes > 0)
+        notes << QStringLiteral("в колонке «%1» значений, которые не удалось прочитать: %2; они перенесены как "
+                                "есть, байтами (%3)")
+                     .arg(column.name)
+                     .arg(tally.undecodableBytes)
+                     .arg(rowsNamed(tally, byKey));
+    return notes;
+}
+
 class Importer
 {
 public:
@@ -129,7 +211,8 @@ public:
         }
         connection.commit();
         if (m_options.progress && (m_done % m_step != 0 || m_done == 0))
-            m_options.progress(m_done, m_total);
+            m_options.progress(m_done, std::max(m_done, m_total));
+        m_report.noProgramTables = std::none_of(present.begin(), present.end(), isProgramTable);
         verify(connection);
     }
 
@@ -175,6 +258,11 @@ private:
                 if (table.columns.at(c).type == ColumnType::Text || table.columns.at(c).type == ColumnType::Memo)
                     textIndicators << c;
         QHash<int, qint64> numericTexts;
+        std::vector<ColumnTally> tallies(static_cast<size_t>(table.columns.size()));
+        std::vector<char> countValues(static_cast<size_t>(table.columns.size()));
+        for (qsizetype c = 0; c < table.columns.size(); ++c)
+            countValues[static_cast<size_t>(c)] = table.columns.at(c).type == ColumnType::Unknown;
+        qint64 rowNumber = 0;
 
         store::Statement insert(connection,
                                 QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
@@ -185,6 +273,8 @@ private:
             for (size_t i = 0; i < values.size(); ++i) {
                 const Value& v = values[i];
                 const int p = static_cast<int>(i) + 1;
+                if (v.note != Value::Note::None || countValues[i])
+                    tally(tallies[i], v, key ? QString::number(values[0].integer) : QString::number(rowNumber + 1));
                 switch (v.kind) {
                 case Value::Kind::Null:
                     sqlite3_bind_null(st, p);
@@ -204,16 +294,27 @@ private:
                 }
             }
             if (sqlite3_step(st) != SQLITE_DONE)
-                connection.throwError(QStringLiteral("Строка таблицы «%1» не записана").arg(table.name));
+                connection.throwError(QStringLiteral("строка таблицы «%1» не записана").arg(table.name));
             sqlite3_reset(st);
+            ++rowNumber;
             ++tableReport.rowsWritten;
             for (int c : textIndicators)
                 if (values[static_cast<size_t>(c)].kind == Value::Kind::Text &&
                     looksNumeric(values[static_cast<size_t>(c)].text))
                     ++numericTexts[c];
             if (++m_done % m_step == 0 && m_options.progress)
-                m_options.progress(m_done, m_total);
+                m_options.progress(m_done, std::max(m_done, m_total));
         });
+        tableReport.rowsStored = table.rowCount;
+        if (tableReport.rowsRead > table.rowCount)
+            tableReport.notes << QStringLiteral("в описании таблицы в файле Access записано строк: %1, а в самом "
+                                                "файле их %2 — файл не сжимали после того, как в таблицу добавили "
+                                                "строки; перенесены все %2")
+                                     .arg(table.rowCount)
+                                     .arg(tableReport.rowsRead);
+        tableReport.notes << columnKindNotes(table);
+        for (qsizetype c = 0; c < table.columns.size(); ++c)
+            tableReport.notes << columnNotes(table.columns.at(c), tallies[static_cast<size_t>(c)], key);
         for (int c : textIndicators)
             tableReport.notes << QStringLiteral("колонка «%1» в файле Access текстовая: значения перенесены как текст, "
                                                 "точно как введены (с цифрами: %2); на графиках и в сравнении с "
@@ -221,6 +322,24 @@ private:
                                      .arg(table.columns.at(c).name)
                                      .arg(numericTexts.value(c));
         m_report.tables << tableReport;
+    }
+
+    static void tally(ColumnTally& tally, const Value& value, const QString& row)
+    {
+        if (value.kind != Value::Kind::Null)
+            ++tally.values;
+        if (value.note == Value::Note::FinerThanKept) {
+            ++tally.finerThanKept;
+            return;
+        }
+        if (value.note != Value::Note::Undecodable)
+            return;
+        if (value.kind == Value::Kind::Text)
+            ++tally.undecodableText;
+        else
+            ++tally.undecodableBytes;
+        if (tally.rows.size() < kRowsNamed)
+            tally.rows << row;
     }
 
     void verify(Connection& connection)
@@ -256,50 +375,6 @@ private:
 
 } // namespace
 
-qint64 ImportReport::rowsWritten() const
-{
-    qint64 n = 0;
-    for (const TableReport& t : tables)
-        n += t.rowsWritten;
-    return n;
-}
-
-QString ImportReport::text() const
-{
-    QStringList lines;
-    lines << QStringLiteral("Перенос базы данных Access «%1»").arg(shown(source));
-    lines << QStringLiteral("в новую базу данных Velentor «%1»").arg(shown(target));
-    lines << QStringLiteral("Формат файла Access: %1; пароль базы данных: %2.")
-                 .arg(formatName, sourceHadPassword ? QStringLiteral("есть") : QStringLiteral("нет"));
-    lines << (encrypted ? QStringLiteral("Новый файл зашифрован паролем.")
-                        : QStringLiteral("Новый файл без пароля: он не зашифрован."));
-    lines << QString();
-    lines << QStringLiteral("Таблицы:");
-    for (const TableReport& t : tables) {
-        if (t.created)
-            lines << QStringLiteral("  %1: создана пустой").arg(t.name);
-        else
-            lines << QStringLiteral("  %1: прочитано строк %2, записано %3")
-                         .arg(t.name)
-                         .arg(t.rowsRead)
-                         .arg(t.rowsWritten);
-        for (const QString& note : t.notes)
-            lines << QStringLiteral("    — ") + note;
-    }
-    if (!leftOut.isEmpty()) {
-        lines << QString();
-        lines << QStringLiteral("Не перенесено:");
-        for (const QString& item : leftOut)
-            lines << QStringLiteral("  ") + item;
-    }
-    lines << QString();
-    qint64 copied = 0;
-    for (const TableReport& t : tables)
-        copied += t.created ? 0 : 1;
-    lines << QStringLiteral("Итого: перенесено таблиц %1, строк %2.").arg(copied).arg(rowsWritten());
-    return lines.join(QLatin1Char('\n')) + QLatin1Char('\n');
-}
-
 qint64 rowsToImport(const AccessFile& source)
 {
     qint64 total = 0;
@@ -307,13 +382,6 @@ qint64 rowsToImport(const AccessFile& source)
         if (!table.name.startsWith(QLatin1String("sqlite_"), Qt::CaseInsensitive))
             total += table.rowCount;
     return total;
-}
-
-QString defaultReportPath(const QString& target)
-{
-    const QFileInfo info(target);
-    const QString base = info.suffix().isEmpty() ? info.fileName() : info.completeBaseName();
-    return info.dir().filePath(base + QStringLiteral("-импорт.txt"));
 }
 
 ImportResult importAccess(AccessFile& source, const QString& target, const QString& password,
@@ -332,11 +400,21 @@ ImportResult importAccess(AccessFile& source, const QString& target, const QStri
                               "них нет")
                               .arg(source.systemTables().join(QStringLiteral(", ")));
 
-    if (!source.linkedTables().isEmpty())
-        report.leftOut << QStringLiteral("связанные таблицы (%1): их строки хранятся в другом файле, не в этом; "
-                                         "перенесите тот файл отдельно")
-                              .arg(source.linkedTables().join(QStringLiteral(", ")));
-    std::unique_ptr<exports::PendingFile> pendingReport;
+    for (const LinkedTable& link : source.linkedTables())
+        report.leftOut << (link.odbc ? QStringLiteral("«%1»: таблица, связанная через ODBC с внешней базой данных; её "
+                                                      "строк в этом файле нет")
+                                           .arg(link.name)
+                           : link.database.isEmpty()
+                               ? QStringLiteral("«%1»: связанная таблица, её строки хранятся в другом файле Access; "
+                                                "перенесите тот файл отдельно")
+                                     .arg(link.name)
+                               : QStringLiteral("«%1»: связанная таблица, её строки хранятся в другом файле Access "
+                                                "(«%2»); перенесите тот файл отдельно")
+                                     .arg(link.name, link.database));
+    std::unique_ptr<detail::PendingReport> pendingReport;
+    if (!options.reportPath.isEmpty())
+        pendingReport =
+            std::make_unique<detail::PendingReport>(options.reportPath, options.replaceReport, options.reportMayMove);
     try {
         dbfile::buildDatabase(
             target, password,
@@ -345,34 +423,28 @@ ImportResult importAccess(AccessFile& source, const QString& target, const QStri
                 importer.run(connection);
             },
             [&]() {
-                if (options.reportPath.isEmpty())
+                // Written whole before the database is placed, put in place after it.
+                if (!pendingReport)
                     return;
-                // Written whole before the database is placed, renamed into place after it.
-                exports::removeLeftovers(options.reportPath);
-                pendingReport = std::make_unique<exports::PendingFile>(options.reportPath);
-                const QByteArray text = report.text().toUtf8();
-                pendingReport->write(text.constData(), text.size());
+                try {
+                    pendingReport->write(report.text());
+                } catch (const StoreError& e) {
+                    throw StoreError(QStringLiteral("База «%1» не создана: %2").arg(shown(target), e.message()));
+                }
             });
-    } catch (const StoreError& e) {
-        // A full disk is said in Russian with what to do; the engine's own words would be English.
-        const QString why =
-            e.cause() == store::ErrorCause::DiskFull && !e.reason().isEmpty() ? e.reason() : e.message();
-        throw StoreError(QStringLiteral("База данных «%1» не создана: %2").arg(shown(target), why));
     } catch (const AccessError& e) {
-        throw AccessError(QStringLiteral("База данных «%1» не создана. %2").arg(shown(target), e.message()));
-    } catch (const exports::ExportError& e) {
-        throw StoreError(
-            QStringLiteral("База данных «%1» не создана: отчёт не записан: %2").arg(shown(target), e.message()));
+        throw AccessError(e.message() + QStringLiteral(" Новая база «%1» не создана.").arg(shown(target)), e.detail());
     }
-    if (pendingReport) {
-        try {
-            pendingReport->commit();
-        } catch (const exports::ExportError& e) {
-            result.reportProblem =
-                QStringLiteral("Отчёт «%1» не записан: %2").arg(shown(options.reportPath), e.message());
-        }
-    }
+    if (pendingReport)
+        result.reportFile = pendingReport->place(&result.reportProblem);
     return result;
+}
+
+bool isProgramTable(const QString& name)
+{
+    const QStringList names = store::standardschema::tableNames();
+    return std::any_of(names.begin(), names.end(),
+                       [&](const QString& n) { return n.compare(name, Qt::CaseInsensitive) == 0; });
 }
 
 } // namespace velentor::access

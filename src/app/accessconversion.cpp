@@ -1,5 +1,8 @@
 #include "accessconversion.h"
 
+#include "accesschild.h"
+#include "accessfolder.h"
+
 #include "access/accessheader.h"
 
 #include "dbfile/dbfile.h"
@@ -10,40 +13,30 @@
 #include "store/storeerror.h"
 
 #include <QApplication>
-#include <QCoreApplication>
 #include <QDir>
-#include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
-#include <QProcess>
 #include <QProgressBar>
 #include <QProgressDialog>
 #include <QPushButton>
 #include <QRandomGenerator>
 #include <QRegularExpression>
-#include <QStandardPaths>
 
 #include <cerrno>
-#include <climits>
 #include <memory>
 #include <optional>
 
-#include <csignal>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
-#ifdef Q_OS_LINUX
-#include <sys/prctl.h>
-#endif
 
 namespace velentor::app {
 
 namespace {
 
-// Every temporary name of a conversion carries this, so the next attempt recognises what a killed one left.
-const QString kTempToken = QStringLiteral(".velentor-access-conversion-");
 const char* const kAccessPasswordVariable = "VELENTOR_ACCESS_PASSWORD";
 const char* const kNewPasswordVariable = "VELENTOR_DB_PASSWORD";
+constexpr int kExitAccessPassword = 3;
 
 QString shown(const QString& path)
 {
@@ -55,198 +48,14 @@ QString untouched(const QString& file)
     return QStringLiteral("\rФайл «%1» не изменён.").arg(shown(file));
 }
 
-QByteArray nativePath(const QString& path)
+// True when one of the tables is one of the program's (as the conversion matches them: letter case ignored).
+bool holdsProgramTable(const QStringList& tables)
 {
-    return QFile::encodeName(path);
-}
-
-bool syncPath(const QString& path, bool directory)
-{
-    const int fd = ::open(nativePath(path).constData(), O_RDONLY | O_CLOEXEC | (directory ? O_DIRECTORY : 0));
-    if (fd < 0)
-        return false;
-    const bool ok = ::fsync(fd) == 0;
-    ::close(fd);
-    return ok;
-}
-
-bool sameInode(const QString& a, const QString& b)
-{
-    struct stat sa
-    {
-    };
-    struct stat sb
-    {
-    };
-    return ::stat(nativePath(a).constData(), &sa) == 0 && ::stat(nativePath(b).constData(), &sb) == 0 &&
-           sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
-}
-
-bool sameBytes(const QString& a, const QString& b)
-{
-    QFile fa(a);
-    QFile fb(b);
-    if (!fa.open(QIODevice::ReadOnly) || !fb.open(QIODevice::ReadOnly) || fa.size() != fb.size())
-        return false;
-    constexpr qint64 kBlock = 1 << 20;
-    while (!fa.atEnd()) {
-        if (fa.read(kBlock) != fb.read(kBlock))
-            return false;
-    }
-    return true;
-}
-
-// Puts `from` at `to` only if nothing is there, in one step (a link, then the temporary name goes). A file system
-// without links (a FAT memory stick) gets a rename after a look that nothing is there.
-bool placeWithoutReplacing(const QString& from, const QString& to)
-{
-    if (::link(nativePath(from).constData(), nativePath(to).constData()) == 0) {
-        ::unlink(nativePath(from).constData());
-        return true;
-    }
-    if (errno == EEXIST || QFileInfo::exists(to) || QFileInfo(to).isSymLink())
-        return false;
-    return ::rename(nativePath(from).constData(), nativePath(to).constData()) == 0;
-}
-
-QString freeTempName(const QString& folder, const QString& base, const QString& suffix)
-{
-    for (;;) {
-        const QString name = folder + QLatin1Char('/') + base + kTempToken +
-                             QString::number(QRandomGenerator::global()->generate64(), 36) + suffix;
-        if (!QFileInfo::exists(name))
-            return name;
-    }
-}
-
-// «DB_Velentor (Access).mdb», then «DB_Velentor (Access 2).mdb» and on.
-QString keptAccessName(const QString& folder, int n)
-{
-    const QString base = QFileInfo(store::schema::kDatabaseFileName).completeBaseName();
-    const QString suffix = QFileInfo(store::schema::kDatabaseFileName).suffix();
-    return folder + QLatin1Char('/') + base +
-           (n <= 1 ? QStringLiteral(" (Access).") : QStringLiteral(" (Access %1).").arg(n)) + suffix;
-}
-
-// A name keptAccessName gives.
-bool isKeptAccessName(const QString& fileName)
-{
-    static const QRegularExpression kept(
-        QStringLiteral("^%1 \\(Access( [0-9]+)?\\)\\.%2$")
-            .arg(QRegularExpression::escape(QFileInfo(store::schema::kDatabaseFileName).completeBaseName()),
-                 QRegularExpression::escape(QFileInfo(store::schema::kDatabaseFileName).suffix())));
-    return kept.match(fileName).hasMatch();
-}
-
-QString reportName(const QString& folder, int n)
-{
-    return folder + QLatin1Char('/') +
-           (n <= 1 ? QStringLiteral("Отчёт о преобразовании базы Access.txt")
-                   : QStringLiteral("Отчёт о преобразовании базы Access (%1).txt").arg(n));
-}
-
-// What the child said and how it ended.
-struct ChildRun
-{
-    bool started = false;
-    bool crashed = false;
-    bool cancelled = false;
-    int exitCode = -1;
-    QString report; // standard output other than the progress lines
-    QString errors; // standard error
-};
-
-// Runs velentor-db asynchronously: the window keeps painting, and a progress dialog, when given, follows the
-// PROGRESS lines and can cancel. The secrets travel in `env` only.
-ChildRun runChild(const QString& program, const QStringList& arguments, const QProcessEnvironment& env,
-                  QProgressDialog* progress)
-{
-    ChildRun run;
-    QProcess process;
-    process.setProgram(program);
-    process.setArguments(arguments);
-    process.setProcessEnvironment(env);
-    // The passwords come from the environment: the child never waits for a prompt, on its input or on a terminal.
-    process.setStandardInputFile(QProcess::nullDevice());
-    process.setChildProcessModifier([] {
-        ::setsid();
-#ifdef Q_OS_LINUX
-        // A window killed meanwhile takes its child along, so no conversion goes on with nobody to place its result.
-        ::prctl(PR_SET_PDEATHSIG, SIGKILL);
-#endif
-    });
-    QByteArray pending;
-    int shift = 0;
-    const auto takeLines = [&](bool all) {
-        pending += process.readAllStandardOutput();
-        for (;;) {
-            qsizetype end = pending.indexOf('\n');
-            if (end < 0 && !(all && !pending.isEmpty()))
-                break;
-            if (end < 0)
-                end = pending.size();
-            const QByteArray line = pending.left(end);
-            pending.remove(0, end + 1);
-            const QList<QByteArray> words = line.trimmed().split(' ');
-            if (words.size() == 3 && words[0] == "PROGRESS") {
-                bool okDone = false;
-                bool okTotal = false;
-                const qint64 done = words[1].toLongLong(&okDone);
-                const qint64 total = words[2].toLongLong(&okTotal);
-                if (okDone && okTotal && progress && total > 0) {
-                    shift = 0;
-                    while ((total >> shift) > INT_MAX)
-                        ++shift;
-                    progress->setMaximum(static_cast<int>(total >> shift));
-                    progress->setValue(static_cast<int>(std::min(done, total) >> shift));
-                }
-                continue;
-            }
-            run.report += QString::fromUtf8(line) + QLatin1Char('\n');
-        }
-    };
-    QEventLoop loop;
-    QObject::connect(&process, &QProcess::readyReadStandardOutput, &loop, [&] { takeLines(false); });
-    QObject::connect(&process, &QProcess::finished, &loop, &QEventLoop::quit);
-    if (progress) {
-        const auto cancel = [&] {
-            run.cancelled = true;
-            loop.quit();
-        };
-        // The button, closing the dialog and Escape.
-        QObject::connect(progress, &QProgressDialog::canceled, &loop, cancel);
-        QObject::connect(progress, &QDialog::rejected, &loop, cancel);
-    }
-    process.start();
-    if (!process.waitForStarted(-1))
-        return run;
-    run.started = true;
-    if (process.state() != QProcess::NotRunning)
-        loop.exec();
-    if (process.state() != QProcess::NotRunning) {
-        // Cancelled, or the program is quitting: the child's result is not wanted.
-        run.cancelled = true;
-        // The child leads its own process group (setsid above): whatever it started goes with it.
-        if (const qint64 pid = process.processId(); pid > 0)
-            ::kill(static_cast<pid_t>(-pid), SIGKILL);
-        process.kill();
-        process.waitForFinished(-1);
-    }
-    takeLines(true);
-    run.crashed = process.exitStatus() == QProcess::CrashExit;
-    run.exitCode = process.exitCode();
-    run.errors = QString::fromUtf8(process.readAllStandardError()).trimmed();
-    run.report = run.report.trimmed();
-    return run;
-}
-
-QProcessEnvironment childEnvironment()
-{
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    // Only the passwords typed for this conversion reach the child.
-    env.remove(QString::fromLatin1(kAccessPasswordVariable));
-    env.remove(QString::fromLatin1(kNewPasswordVariable));
-    return env;
+    for (const store::schema::TableSpec& spec : store::schema::tables())
+        for (const QString& table : tables)
+            if (table.compare(spec.name, Qt::CaseInsensitive) == 0)
+                return true;
+    return false;
 }
 
 // One conversion of one Access file into a new database in the data folder.
@@ -269,16 +78,20 @@ public:
     bool replaceAccessFile();
     // The converted database becomes DB_Velentor.mdb, where there is none.
     bool placeNew();
-    // The report box; the password for the session (and the keyring, when asked).
+    // The report box and file; the password for the session (and the keyring, when asked).
     void finish(const QString& keptAccess);
 
 private:
     bool findProgram();
-    // The Access password ("" when the file has none), or nothing when cancelled or refused (the user was told).
-    std::optional<QString> accessPassword();
+    // Checks the Access file, says when it holds none of the program's tables, and asks its password: "" when it
+    // has none, nothing when refused or cancelled (the user was told).
+    std::optional<QString> checkAndAskAccessPassword();
+    bool offerDespiteNoProgramTables(const QStringList& tables);
     bool childFailed(const ChildRun& run, const QString& what);
     QString target() const { return m_folder + QLatin1Char('/') + store::schema::kDatabaseFileName; }
-    void placeReport();
+    // The user's names for what the child and the checks call by a temporary name.
+    QString userNames(QString text) const;
+    void placeReport(const QString& text);
     void removeTemporaries();
 
     QString m_access;
@@ -288,11 +101,18 @@ private:
     PasswordSetting& m_setting;
     QString m_program;
     QString m_newTemp;
-    QString m_reportTemp;
-    QString m_report;
+    QString m_newTempName; // kept after the file got its final name, for the texts that named it
+    QString m_childReport; // as the child printed it, naming the temporary file
     QString m_reportFile;
     ChosenPassword m_newPassword;
 };
+
+QString Conversion::userNames(QString text) const
+{
+    if (!m_newTempName.isEmpty())
+        text.replace(m_newTempName, target()).replace(shown(m_newTempName), shown(target()));
+    return text;
+}
 
 bool Conversion::findProgram()
 {
@@ -329,14 +149,15 @@ bool Conversion::childFailed(const ChildRun& run, const QString& what)
                            "файл базы Access «%2» повреждён.")
                     .arg(what, shown(m_access)) +
                 untouched(m_access),
-            run.errors);
+            userNames(run.message + QLatin1Char('\n') + run.detail).trimmed());
         return true;
     }
     if (run.exitCode == 1) {
-        m_dialogs.warning((run.errors.isEmpty()
+        m_dialogs.warning((run.message.isEmpty()
                                ? QStringLiteral("Базу Access «%1» не удалось преобразовать.").arg(shown(m_access))
-                               : run.errors) +
-                          untouched(m_access));
+                               : userNames(run.message)) +
+                              untouched(m_access),
+                          userNames(run.detail));
         return true;
     }
     if (run.exitCode != 0) {
@@ -346,24 +167,43 @@ bool Conversion::childFailed(const ChildRun& run, const QString& what)
                     .arg(run.exitCode)
                     .arg(what) +
                 untouched(m_access),
-            run.errors);
+            userNames(run.message + QLatin1Char('\n') + run.detail).trimmed());
         return true;
     }
     return false;
 }
 
-std::optional<QString> Conversion::accessPassword()
+bool Conversion::offerDespiteNoProgramTables(const QStringList& tables)
+{
+    const QString held = tables.isEmpty() ? QStringLiteral("в нём нет ни одной таблицы")
+                                          : QStringLiteral("в нём таблицы: %1").arg(tables.join(QStringLiteral(", ")));
+    if (m_dialogs.confirm(QStringLiteral("В файле базы Access «%1» нет ни одной таблицы Velentor (Таб_БАК, Таб_ОАК, "
+                                         "Таб_ОАМ, Таб_Ден, журналов и справочных значений); %2.\r"
+                                         "Если всё равно преобразовать его, эти таблицы перейдут в новую базу как "
+                                         "есть, а таблицы Velentor будут созданы пустыми: в программе не будет ни "
+                                         "одной записи, и их придётся вводить заново.\r"
+                                         "Преобразовать всё равно?")
+                              .arg(shown(m_access), held)))
+        return true;
+    m_dialogs.warning(QStringLiteral("Преобразование отменено.") + untouched(m_access));
+    return false;
+}
+
+std::optional<QString> Conversion::checkAndAskAccessPassword()
 {
     const QStringList arguments{QStringLiteral("import"), QStringLiteral("--check"), m_access};
     const QString checking = QStringLiteral("проверку файла Access");
     QProcessEnvironment env = childEnvironment();
     ChildRun run = runChild(m_program, arguments, env, nullptr);
-    if (run.started && !run.crashed && run.exitCode == 0)
-        return QString();
-    if (!run.started || run.crashed || run.exitCode != 3) {
+    if (!run.succeeded() && (!run.started || run.crashed || run.exitCode != kExitAccessPassword)) {
         childFailed(run, checking);
         return std::nullopt;
     }
+    // Said before anything is asked: an Access file of something else is converted only when the user says so.
+    if (!holdsProgramTable(run.tables) && !offerDespiteNoProgramTables(run.tables))
+        return std::nullopt;
+    if (run.succeeded())
+        return QString();
     const QString prompt = QStringLiteral("Пароль базы Access %1:").arg(shown(m_access));
     for (;;) {
         const std::optional<PasswordAnswer> answer = m_dialogs.askPassword(prompt, false);
@@ -373,9 +213,9 @@ std::optional<QString> Conversion::accessPassword()
         }
         env.insert(QString::fromLatin1(kAccessPasswordVariable), answer->password);
         run = runChild(m_program, arguments, env, nullptr);
-        if (run.started && !run.crashed && run.exitCode == 0)
+        if (run.succeeded())
             return answer->password;
-        if (!run.started || run.crashed || run.exitCode != 3) {
+        if (!run.started || run.crashed || run.exitCode != kExitAccessPassword) {
             childFailed(run, checking);
             return std::nullopt;
         }
@@ -389,7 +229,7 @@ bool Conversion::build()
 {
     if (!findProgram())
         return false;
-    const std::optional<QString> access = accessPassword();
+    const std::optional<QString> access = checkAndAskAccessPassword();
     if (!access)
         return false;
     const QString prompt = access->isEmpty()
@@ -405,7 +245,7 @@ bool Conversion::build()
     m_newPassword = *chosen;
 
     m_newTemp = freeTempName(m_folder, store::schema::kDatabaseFileName, QStringLiteral(".tmp"));
-    m_reportTemp = freeTempName(m_folder, store::schema::kDatabaseFileName, QStringLiteral(".txt.tmp"));
+    m_newTempName = m_newTemp;
     QProcessEnvironment env = childEnvironment();
     if (!access->isEmpty())
         env.insert(QString::fromLatin1(kAccessPasswordVariable), *access);
@@ -433,9 +273,10 @@ bool Conversion::build()
     progress->setMinimumDuration(0);
     progress->show();
 
+    // The report is printed only: the window writes it itself, naming the user's files.
     const ChildRun run = runChild(m_program,
                                   {QStringLiteral("import"), QStringLiteral("--progress"),
-                                   QStringLiteral("--report-file"), m_reportTemp, m_access, m_newTemp},
+                                   QStringLiteral("--no-report-file"), m_access, m_newTemp},
                                   env, progress.get());
     progress.reset();
     if (run.cancelled) {
@@ -443,18 +284,18 @@ bool Conversion::build()
         m_dialogs.warning(QStringLiteral("Преобразование отменено.") + untouched(m_access));
         return false;
     }
-    if (run.started && !run.crashed && run.exitCode == 3) {
+    if (run.started && !run.crashed && run.exitCode == kExitAccessPassword) {
         removeTemporaries();
         m_dialogs.warning(QStringLiteral("Пароль базы Access «%1» не подошёл.").arg(shown(m_access)) +
                               untouched(m_access),
-                          run.errors);
+                          run.message);
         return false;
     }
     if (childFailed(run, QStringLiteral("преобразование базы Access"))) {
         removeTemporaries();
         return false;
     }
-    m_report = run.report;
+    m_childReport = run.report;
     // The child checked what it made; this makes sure a database that opens with the new password is what goes in.
     QString problem;
     try {
@@ -462,7 +303,7 @@ bool Conversion::build()
         if (!check.ok())
             problem = check.problems.join(QStringLiteral("; "));
     } catch (const store::StoreError& e) {
-        problem = e.message();
+        problem = userNames(e.message());
     }
     while (problem.endsWith(QLatin1Char('.')))
         problem.chop(1);
@@ -488,34 +329,17 @@ bool Conversion::replaceAccessFile()
     // The Access file gets its second name first (a link: no byte is copied, nothing can be half-written); only
     // then does the converted file take the first name, in one rename. A kill in between leaves the Access file
     // under both names, and the next attempt drops the second.
-    QString kept;
-    bool linked = false;
-    for (int n = 1; !linked; ++n) {
-        kept = keptAccessName(m_folder, n);
-        if (QFileInfo::exists(kept) || QFileInfo(kept).isSymLink())
-            continue;
-        if (::link(nativePath(database).constData(), nativePath(kept).constData()) == 0) {
-            linked = true;
-            break;
-        }
-        if (errno == EEXIST)
-            continue;
-        // A file system without hard links: a synced byte copy under a temporary name, then its name.
-        const QString copy = freeTempName(m_folder, store::schema::kDatabaseFileName, QStringLiteral(".mdb.tmp"));
-        if (QFile::copy(database, copy) && syncPath(copy, false) && placeWithoutReplacing(copy, kept)) {
-            linked = true;
-            break;
-        }
-        QFile::remove(copy);
+    const KeptName kept = keepSecondName(m_folder, database);
+    if (!kept.done) {
         removeTemporaries();
         m_dialogs.warning(QStringLiteral("Файл базы Access не удалось сохранить под именем «%1» в папке «%2».")
-                              .arg(QFileInfo(kept).fileName(), shown(m_folder)) +
+                              .arg(QFileInfo(kept.path).fileName(), shown(m_folder)) +
                           untouched(database));
         return false;
     }
     syncPath(m_folder, true);
-    if (::rename(nativePath(m_newTemp).constData(), nativePath(database).constData()) != 0) {
-        QFile::remove(kept);
+    if (::rename(QFile::encodeName(m_newTemp).constData(), QFile::encodeName(database).constData()) != 0) {
+        QFile::remove(kept.path);
         removeTemporaries();
         m_dialogs.warning(QStringLiteral("Преобразованная база не встала на место файла «%1».").arg(shown(database)) +
                           untouched(database));
@@ -523,7 +347,7 @@ bool Conversion::replaceAccessFile()
     }
     syncPath(m_folder, true);
     m_newTemp.clear();
-    finish(kept);
+    finish(kept.path);
     return true;
 }
 
@@ -545,35 +369,36 @@ bool Conversion::placeNew()
     return true;
 }
 
-void Conversion::placeReport()
+void Conversion::placeReport(const QString& text)
 {
-    // The child writes the report beside the database; when it did not, the printed one is kept. Like the database,
-    // it is for its owner's eyes only.
-    if (QFileInfo(m_reportTemp).isFile()) {
-        QFile::setPermissions(m_reportTemp, QFile::ReadOwner | QFile::WriteOwner);
-    } else {
-        QFile out(m_reportTemp);
-        if (!out.open(QIODevice::WriteOnly | QIODevice::NewOnly) || out.write(m_report.toUtf8() + '\n') < 0) {
-            out.remove();
-            return;
-        }
-        out.setPermissions(QFile::ReadOwner | QFile::WriteOwner);
+    // Like the database, the report is for its owner's eyes only; it never takes the place of another file.
+    const QString temp = freeTempName(m_folder, store::schema::kDatabaseFileName, QStringLiteral(".txt.tmp"));
+    QFile out(temp);
+    if (!out.open(QIODevice::WriteOnly | QIODevice::NewOnly) || out.write(text.toUtf8() + '\n') < 0 || !out.flush()) {
+        out.remove();
+        return;
     }
+    out.setPermissions(QFile::ReadOwner | QFile::WriteOwner);
+    out.close();
     for (int n = 1; n < 1000; ++n) {
         const QString name = reportName(m_folder, n);
-        if (!QFileInfo::exists(name) && placeWithoutReplacing(m_reportTemp, name)) {
+        if (!QFileInfo::exists(name) && placeWithoutReplacing(temp, name)) {
             m_reportFile = name;
             return;
         }
     }
+    QFile::remove(temp);
 }
 
 void Conversion::finish(const QString& keptAccess)
 {
-    placeReport();
+    // The report names the Access file by the name it keeps from now on, and the new database by its own.
+    QString report = m_childReport;
+    if (!keptAccess.isEmpty())
+        report.replace(QStringLiteral("«%1»").arg(shown(m_access)), QStringLiteral("«%1»").arg(shown(keptAccess)));
+    report = userNames(report);
     removeTemporaries();
-    if (m_newPassword.remember)
-        m_setting.remember(m_newPassword.password);
+    placeReport(report);
     m_setting.useForSession(m_newPassword.password);
     QString text = keptAccess.isEmpty()
                        ? QStringLiteral("База Access «%1» преобразована в базу Velentor «%2».")
@@ -583,18 +408,20 @@ void Conversion::finish(const QString& keptAccess)
                              .arg(shown(m_access), QFileInfo(keptAccess).fileName());
     if (!m_reportFile.isEmpty())
         text += QStringLiteral("\rОтчёт о преобразовании записан в файл «%1».").arg(shown(m_reportFile));
-    if (!m_report.isEmpty())
-        text += QStringLiteral("\r\r") + m_report;
+    if (!report.isEmpty())
+        text += QStringLiteral("\r\r") + report;
     m_dialogs.information(text);
+    // As at connecting: a keyring that does not take the password is said now, not found out at the next start.
+    if (m_newPassword.remember)
+        rememberOrSay(m_setting, m_dialogs, m_newPassword.password);
 }
 
 void Conversion::removeTemporaries()
 {
     // The child's own temporary files are named after the new file, so they carry the token too.
-    if (!m_newTemp.isEmpty() || !m_reportTemp.isEmpty())
+    if (!m_newTemp.isEmpty())
         removeConversionLeftovers(m_folder);
     m_newTemp.clear();
-    m_reportTemp.clear();
 }
 
 } // namespace
@@ -602,45 +429,6 @@ void Conversion::removeTemporaries()
 bool isAccessFile(const QString& path)
 {
     return access::isAccessFile(path);
-}
-
-QString velentorDbProgram()
-{
-    const QString name = QStringLiteral("velentor-db");
-    const QString override = qEnvironmentVariable("VELENTOR_DB_TOOL");
-    if (!override.isEmpty())
-        return QFileInfo(override).isExecutable() ? QFileInfo(override).absoluteFilePath() : QString();
-    const QString here = QCoreApplication::applicationDirPath();
-    QStringList candidates{here + QLatin1Char('/') + name};
-#ifdef VELENTOR_DB_TOOL_FROM_APP
-    candidates << QDir::cleanPath(here + QLatin1Char('/') + QStringLiteral(VELENTOR_DB_TOOL_FROM_APP) +
-                                  QLatin1Char('/') + name);
-#endif
-    for (const QString& c : candidates) {
-        const QFileInfo info(c);
-        if (info.isFile() && info.isExecutable())
-            return info.absoluteFilePath();
-    }
-    return QStandardPaths::findExecutable(name);
-}
-
-void removeConversionLeftovers(const QString& dataFolder)
-{
-    const QDir folder(dataFolder);
-    const QFileInfoList entries =
-        folder.entryInfoList(QDir::Files | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
-    const QString database = folder.filePath(store::schema::kDatabaseFileName);
-    const bool accessInPlace = isAccessFile(database);
-    for (const QFileInfo& e : entries) {
-        if (e.fileName().contains(kTempToken)) {
-            QFile::remove(e.filePath());
-            continue;
-        }
-        // A kept name made just before the kill: the Access file it holds is still DB_Velentor.mdb.
-        if (accessInPlace && isKeptAccessName(e.fileName()) && e.isFile() && !e.isSymLink() &&
-            (sameInode(e.filePath(), database) || sameBytes(e.filePath(), database)))
-            QFile::remove(e.filePath());
-    }
 }
 
 bool offerAccessConversion(const QString& dataFolder, QWidget* window, DialogService& dialogs,

@@ -3,6 +3,8 @@
 #include "passwordsetting.h"
 #include "tform_glavn.h"
 
+#include "store/nocoredump.h"
+
 #include <QApplication>
 #include <QDir>
 #include <QLibraryInfo>
@@ -30,6 +32,8 @@ int refuse(const QString& error)
 
 int main(int argc, char* argv[])
 {
+    // The window holds the database password: no crash of it may leave the password in a core file.
+    velentor::store::forbidCoreDumps();
     using velentor::app::CommandLine;
     // Read before QApplication exists: --help, --version and a bad folder are answered without a display.
     const CommandLine commandLine = velentor::app::parseCommandLine(velentor::app::argumentsOf(argc, argv), false);

@@ -60,6 +60,9 @@ void refuseExisting(const QString& target)
     QString reason =
         e.cause() == store::ErrorCause::Other ? QString() : store::errorreason::reasonText(e.cause(), userPath);
     QString said = reason.isEmpty() ? e.message() : reason;
+    // After the lead's colon the sentence goes on in lower case.
+    if (!said.isEmpty() && said.at(0).isUpper() && (said.size() < 2 || !said.at(1).isUpper()))
+        said[0] = said.at(0).toLower();
     if (!tempPath.isEmpty())
         said.replace(tempPath, userPath).replace(shown(tempPath), shown(userPath));
     throw StoreError(lead + said, e.cause(), reason, e.engineText());
@@ -230,8 +233,9 @@ void removeLeftovers(const QString& databasePath)
 void restoreCopy(const QString& copy, const QString& target, const QString& password)
 {
     const QString lead = QStringLiteral("База «%1» не восстановлена из копии: ").arg(shown(target));
+    // What killed runs left goes first: a second name of a file placed just before the kill included.
+    removeLeftovers(target);
     refuseExisting(target);
-    store::tempfile::removeLeftovers(target, kRestoreTag);
     // The copy stays read-locked while its bytes are taken, so no program writes into it half-way.
     Connection source;
     try {
@@ -268,8 +272,9 @@ void buildUnder(const QString& target, const QString& password, const QString& t
                 const std::function<void(store::Connection&)>& build, const std::function<void()>& beforePlacing)
 {
     const QString lead = QStringLiteral("База «%1» не создана: ").arg(shown(target));
+    // What killed runs left goes first: a second name of a file placed just before the kill included.
+    removeLeftovers(target);
     refuseExisting(target);
-    store::tempfile::removeLeftovers(target, tag);
     TemporaryBeside temp(target, tag, lead);
     try {
         // An empty file is a new database to the engine; the key given now becomes its password.
@@ -318,7 +323,12 @@ void changePassword(const QString& givenPath, const QString& currentPassword, co
     if (!S_ISREG(original.st_mode))
         throw StoreError(lead + QStringLiteral("это не файл."));
     refuseReadOnly(givenPath, original);
-    store::tempfile::removeLeftovers(path, kPasswdTag);
+    if (newPassword.isEmpty())
+        throw StoreError(lead + QStringLiteral("новый пароль пуст, а база Velentor всегда зашифрована. Задайте "
+                                               "непустой пароль."));
+    // A hidden second name of this file, left by a create or import killed just after placing it, would keep the
+    // old password past the change: every leftover goes first.
+    removeLeftovers(path);
 
     // The file's write lock is held from before its rows are read until the re-keyed copy has replaced it: a
     // program that writes meanwhile waits, and is refused once the busy timeout has passed, rather than committing
@@ -372,8 +382,9 @@ void changePassword(const QString& givenPath, const QString& currentPassword, co
     } catch (const StoreError& e) {
         failFor(lead, e, givenPath, temp.path());
     }
-    // The re-keyed file keeps the original's permissions (and owner, where allowed).
-    (void)::fchmod(temp.fd(), original.st_mode & 07777);
+    // The re-keyed file is for its owner's eyes only, whatever the original's mode was (its owner is kept where
+    // allowed).
+    (void)::fchmod(temp.fd(), S_IRUSR | S_IWUSR);
     if (::geteuid() == 0)
         (void)::fchown(temp.fd(), original.st_uid, original.st_gid);
     temp.sync(lead);

@@ -3,10 +3,11 @@
 // Whole database files: check one, restore a backup copy into place, create a new one, change its password.
 // Shared by velentor-db and the window (first run, password change); QtCore and the record store only.
 // Every file is built under a temporary name beside its destination, one name pattern per operation
-// (".DB_Velentor.mdb.create-XXXXXX", ".restore-", ".passwd-"), and renamed into place when complete, so a failure
-// leaves nothing half-written; the next run of an operation removes what a killed run of it left. New files get
-// mode 0600. Failures throw store::StoreError with a Russian message that names the user's file, never the
-// temporary one.
+// (".DB_Velentor.mdb.create-XXXXXX", ".restore-", ".passwd-", ".build-"), and put in place when complete, so a
+// failure leaves nothing half-written. Each operation first removes what killed runs of any of them left beside the
+// same file (never a file a live run holds), including the hidden second name of a file placed by a run killed
+// between linking it in and dropping that name, and only then decides. Every file written gets mode 0600. Failures
+// throw store::StoreError with a Russian message that names the user's file, never the temporary one.
 
 #include <QMap>
 #include <QString>
@@ -54,14 +55,14 @@ void createDatabase(const QString& target, const QString& password,
 void buildDatabase(const QString& target, const QString& password, const std::function<void(store::Connection&)>& build,
                    const std::function<void()>& beforePlacing = {});
 
-// Re-keys the file at `path` (an empty new password makes a plain file). The file's write lock is held from the
-// start until the re-keyed file has replaced it, so a program writing meanwhile is refused after the busy timeout
-// instead of committing into a file about to be replaced; a file already locked for longer than that is reported
-// as in use. The re-keyed file is written with the new key from its first page, replaces the original only when
-// every table holds as many rows as before, and keeps the original's mode bits. A file without its owner's write
-// permission is refused as read-only; a wrong current password changes nothing; a file deleted or replaced by
-// another program meanwhile is left so. beforeReplacing, when given, runs once the re-keyed file is complete and
-// before it replaces the original (while the lock is held).
+// Re-keys the file at `path`; an empty new password is refused (a Velentor database is always encrypted). The file's
+// write lock is held from the start until the re-keyed file has replaced it, so a program writing meanwhile is refused
+// after the busy timeout instead of committing into a file about to be replaced; a file already locked for longer than
+// that is reported as in use. The re-keyed file is written with the new key from its first page, replaces the original
+// only when every table holds as many rows as before, and gets mode 0600 whatever the original's was. A file without
+// its owner's write permission is refused as read-only; a wrong current password changes nothing; a file deleted or
+// replaced by another program meanwhile is left so. beforeReplacing, when given, runs once the re-keyed file is
+// complete and before it replaces the original (while the lock is held).
 void changePassword(const QString& path, const QString& currentPassword, const QString& newPassword,
                     const std::function<void()>& beforeReplacing = {});
 

@@ -57,13 +57,7 @@ void unregisterLive(int slot)
 
 extern "C" void removeAndEnd(int signal)
 {
-    // Only async-signal-safe calls here.
-    for (Slot& s : g_slots) {
-        if (s.used) {
-            ::unlink(s.journal);
-            ::unlink(s.path);
-        }
-    }
+    removeLiveFiles();
     // SA_RESETHAND has put the default action back: the process ends as the signal meant.
     ::raise(signal);
 }
@@ -99,6 +93,17 @@ bool isRegularFile(const QByteArray& path)
 }
 
 } // namespace
+
+void removeLiveFiles() noexcept
+{
+    // Only async-signal-safe calls here.
+    for (Slot& s : g_slots) {
+        if (s.used) {
+            ::unlink(s.journal);
+            ::unlink(s.path);
+        }
+    }
+}
 
 Beside::Beside(const QString& target, const QString& tag)
 {

@@ -47,6 +47,10 @@ private:
 // path ending in '/') matches every target name in that folder. Returns how many files it removed.
 int removeLeftovers(const QString& target, const QString& tag);
 
+// Removes the live temporary files of this process (and their journals) now. Async-signal-safe: for a handler that
+// ends the process.
+void removeLiveFiles() noexcept;
+
 // Installs handlers for SIGINT, SIGTERM and SIGHUP that remove the live temporary files of this process and then
 // end it as the signal would have. For command-line programs, whose Ctrl-C is the way to cancel.
 void removeOnSignals();

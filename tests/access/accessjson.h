@@ -9,15 +9,16 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QProcess>
 #include <QString>
 #include <QStringList>
 
 #include <gtest/gtest.h>
 
 #include <charconv>
-#include <ostream>
 #include <cmath>
 #include <cstring>
+#include <ostream>
 #include <string>
 
 namespace velentor::access::test {
@@ -31,6 +32,19 @@ inline QString accessTestData()
 inline QString sharedAccessFolder()
 {
     return QStringLiteral(VELENTOR_SHARED_ACCESS);
+}
+
+// A test file kept compressed («NAME.gz» in the test data) unpacked into `folder`; its path there, or "" when gzip
+// fails.
+inline QString unpacked(const QString& gzName, const QString& folder)
+{
+    const QString target = folder + QLatin1Char('/') + gzName.chopped(3);
+    QProcess gzip;
+    gzip.setStandardOutputFile(target);
+    gzip.start(QStringLiteral("gzip"), {QStringLiteral("-dc"), accessTestData() + QLatin1Char('/') + gzName});
+    if (!gzip.waitForFinished(60000) || gzip.exitStatus() != QProcess::NormalExit || gzip.exitCode() != 0)
+        return {};
+    return target;
 }
 
 struct SmallFile

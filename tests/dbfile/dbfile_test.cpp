@@ -214,15 +214,15 @@ TEST_F(DbFileTest, RestoreNeverReplacesADatabase)
 
 TEST_F(DbFileTest, PasswordChangesKeepEveryRow)
 {
-    // Encrypted to encrypted, encrypted to plain, plain to encrypted: each through its own engine path.
-    const QString path = databaseWithRows(QStringLiteral("DB_Velentor.mdb"), QStringLiteral("old"));
+    // Plain to encrypted, then encrypted to encrypted: each through its own engine path.
+    const QString path = databaseWithRows(QStringLiteral("DB_Velentor.mdb"), QString());
     QMap<QString, qint64> before;
     {
         Connection c;
-        c.open(path, QStringLiteral("old"));
+        c.open(path, QString());
         before = dbfile::rowCounts(c);
     }
-    const QStringList passwords = {QStringLiteral("old"), QStringLiteral("new"), QString(), QStringLiteral("again")};
+    const QStringList passwords = {QString(), QStringLiteral("new"), QStringLiteral("again")};
     for (qsizetype i = 1; i < passwords.size(); ++i) {
         dbfile::changePassword(path, passwords.at(i - 1), passwords.at(i));
         EXPECT_EQ(modeOf(path), 0600u);
@@ -234,6 +234,16 @@ TEST_F(DbFileTest, PasswordChangesKeepEveryRow)
         EXPECT_FALSE(failureOf([&] { c.open(path, passwords.at(i - 1)); }).isEmpty())
             << "the old password «" << passwords.at(i - 1).toStdString() << "» still opens the file";
     }
+}
+
+TEST_F(DbFileTest, AnEmptyNewPasswordIsRefused)
+{
+    const QString path = databaseWithRows(QStringLiteral("DB_Velentor.mdb"), QStringLiteral("old"));
+    const QByteArray before = bytesOf(path);
+    const QString message = failureOf([&] { dbfile::changePassword(path, QStringLiteral("old"), QString()); });
+    EXPECT_TRUE(message.contains(QStringLiteral("новый пароль пуст"))) << message.toStdString();
+    EXPECT_EQ(bytesOf(path), before);
+    EXPECT_EQ(filesInFolder(), QStringList{QStringLiteral("DB_Velentor.mdb")});
 }
 
 TEST_F(DbFileTest, WrongCurrentPasswordChangesNothing)
@@ -362,12 +372,12 @@ TEST_F(DbFileTest, AFileDeletedDuringThePasswordChangeIsNotBroughtBack)
     EXPECT_TRUE(filesInFolder().isEmpty()) << filesInFolder().join(QLatin1Char(' ')).toStdString();
 }
 
-TEST_F(DbFileTest, ThePasswordChangeKeepsTheModeAndRefusesAReadOnlyFile)
+TEST_F(DbFileTest, ThePasswordChangeMakesAPrivateFileAndRefusesAReadOnlyFile)
 {
     const QString path = databaseWithRows(QStringLiteral("DB_Velentor.mdb"), QStringLiteral("old"));
-    ASSERT_EQ(::chmod(QFile::encodeName(path).constData(), 0640), 0);
+    ASSERT_EQ(::chmod(QFile::encodeName(path).constData(), 0644), 0);
     dbfile::changePassword(path, QStringLiteral("old"), QStringLiteral("new"));
-    EXPECT_EQ(modeOf(path), 0640u);
+    EXPECT_EQ(modeOf(path), 0600u);
 
     ASSERT_EQ(::chmod(QFile::encodeName(path).constData(), 0400), 0);
     const QByteArray before = bytesOf(path);
@@ -395,12 +405,17 @@ TEST_F(DbFileTest, AKilledPasswordChangeLeavesNoOldKeyCopyAndTheNextRunClearsIts
     EXPECT_FALSE(failureOf([&] { reminderCount(at(left.first()), QStringLiteral("old")); }).isEmpty())
         << "the leftover opens with the old password";
 
-    // Other operations' names, other files' names and a live run's file stay.
+    // Other files' names, names of no operation and a live run's file stay; what other operations left for this
+    // file goes too.
     const velentor::store::tempfile::Beside live(path, QStringLiteral("passwd"));
     ASSERT_TRUE(live.isOpen());
-    const QStringList kept = {
-        QStringLiteral(".DB_Velentor.mdb.create-abcdef"), QStringLiteral(".other.mdb.passwd-abcdef"),
-        QStringLiteral("DB_Velentor.mdb.passwd-abcdef"), QStringLiteral(".DB_Velentor.mdb.passwd-abc")};
+    {
+        QFile f(at(QStringLiteral(".DB_Velentor.mdb.create-abcdef")));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    }
+    const QStringList kept = {QStringLiteral(".other.mdb.passwd-abcdef"),
+                              QStringLiteral("DB_Velentor.mdb.passwd-abcdef"),
+                              QStringLiteral(".DB_Velentor.mdb.passwd-abc")};
     for (const QString& name : kept) {
         QFile f(at(name));
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));

@@ -42,7 +42,8 @@ void readAll(const QString& path)
             check(values.size() == static_cast<size_t>(table.columns.size()),
                   QStringLiteral("a row of %1 values for %2 columns").arg(values.size()).arg(table.columns.size()));
         });
-        check(rows == table.rowCount,
+        // A file not compacted holds more live rows than its definition counts; fewer is a failure.
+        check(rows >= table.rowCount,
               QStringLiteral("%1 rows read of %2 without a failure").arg(rows).arg(table.rowCount));
     }
 }

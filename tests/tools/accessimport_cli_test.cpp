@@ -189,8 +189,12 @@ TEST_P(ImportEveryFile, EveryValueOfEveryTableArrivesAndTheReportCountsThem)
     EXPECT_GT(progressLines, 0);
     EXPECT_LE(progressLines, 205);
     EXPECT_EQ(last, total);
-    const QString report = lines.mid(progressLines).join(QLatin1Char('\n'));
+    // The report, then the line that says where it was written.
+    const QString printed = lines.mid(progressLines).join(QLatin1Char('\n')).trimmed();
     const QString reportPath = path(QStringLiteral("Семья-импорт.txt"));
+    const QString written = QStringLiteral("Отчёт записан в файл «%1».").arg(reportPath);
+    ASSERT_TRUE(printed.endsWith(written)) << printed.toStdString();
+    const QString report = printed.chopped(written.size());
     EXPECT_EQ(QString::fromUtf8(readAll(reportPath)).trimmed(), report.trimmed());
     EXPECT_EQ(fileMode(reportPath), 0600u);
     for (auto it = tables.begin(); it != tables.end(); ++it) {
@@ -288,7 +292,12 @@ TEST_F(AccessImportTest, CheckSaysWhetherThereIsAPasswordAndWhetherItMatches)
     for (const Case& c : cases) {
         const ToolRun run = velentorDb({QStringLiteral("--check"), smallFile(c.file)}, c.password, nullptr);
         EXPECT_EQ(run.code, c.code) << c.file;
-        EXPECT_EQ(run.out.trimmed(), QString::fromLatin1(c.out)) << c.file;
+        // The file's tables, then whether it has a password.
+        const QStringList lines = run.out.trimmed().split(QLatin1Char('\n'));
+        EXPECT_EQ(lines.constLast(), QString::fromLatin1(c.out)) << c.file;
+        EXPECT_TRUE(lines.contains(QStringLiteral("TABLE Таб_БАК"))) << c.file;
+        EXPECT_TRUE(lines.contains(QStringLiteral("TABLE Tab_Lek"))) << c.file;
+        EXPECT_FALSE(lines.contains(QStringLiteral("TABLE MSysObjects"))) << c.file;
         if (c.code == 3) {
             EXPECT_TRUE(run.err.contains(QDir::toNativeSeparators(smallFile(c.file))));
         }

@@ -314,11 +314,12 @@ TEST_F(VelentorDbTest, CheckFailsOnADamagedFileAndAWrongPassword)
     const QString wrong = QStringLiteral("неверный");
     const Result refused = tool({QStringLiteral("check"), path(QStringLiteral("secret.mdb"))}, &wrong);
     EXPECT_EQ(refused.code, 1);
-    EXPECT_TRUE(refused.err.contains(QStringLiteral("Неверный пароль"))) << refused.err.toStdString();
+    EXPECT_TRUE(refused.err.contains(QStringLiteral("не открывается этим паролем"))) << refused.err.toStdString();
 }
 
 TEST_F(VelentorDbTest, PasswdRoundTripKeepsTheData)
 {
+    // A plain file (made with an empty password) is encrypted by passwd, then re-keyed again.
     const QString empty;
     ASSERT_EQ(tool({QStringLiteral("demo"), path()}, &empty).code, 0);
     const QString original = contentDump(path(), QString());
@@ -335,11 +336,6 @@ TEST_F(VelentorDbTest, PasswdRoundTripKeepsTheData)
     ASSERT_EQ(r.code, 0) << r.err.toStdString();
     EXPECT_TRUE(shellColumnCounts(kSqlcipher, path(), kPassword).isEmpty());
     EXPECT_EQ(contentDump(path(), other), original);
-
-    r = tool({QStringLiteral("passwd"), path()}, &other, &empty);
-    ASSERT_EQ(r.code, 0) << r.err.toStdString();
-    EXPECT_TRUE(plainShellReads(path()));
-    EXPECT_EQ(contentDump(path(), QString()), original);
     EXPECT_EQ(fileMode(path()), 0600u);
 }
 

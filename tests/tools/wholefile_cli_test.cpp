@@ -189,13 +189,22 @@ TEST_F(WholeFileCliTest, AKilledOrCancelledPasswdLeavesNothingAfterTheNextRun)
     EXPECT_TRUE(hiddenFiles().isEmpty()) << hiddenFiles().join(QLatin1Char(' ')).toStdString();
 }
 
-TEST_F(WholeFileCliTest, PasswdKeepsTheModeAndRefusesAReadOnlyFile)
+// passwd writes a file for its owner's eyes only, whatever the old mode; it refuses a read-only file and an empty
+// new password (a Velentor database is always encrypted), changing nothing.
+TEST_F(WholeFileCliTest, PasswdMakesAPrivateFileAndRefusesAReadOnlyFileOrAnEmptyPassword)
 {
     ASSERT_EQ(tool({QStringLiteral("create"), db()}).code, 0);
-    ASSERT_EQ(::chmod(QFile::encodeName(db()).constData(), 0640), 0);
+    ASSERT_EQ(::chmod(QFile::encodeName(db()).constData(), 0644), 0);
     ToolResult r = tool({QStringLiteral("passwd"), db()}, kOld, kNew);
     ASSERT_EQ(r.code, 0) << r.err.toStdString();
-    EXPECT_EQ(modeOf(db()), 0640u);
+    EXPECT_EQ(modeOf(db()), 0600u);
+
+    const QByteArray before = fileHash(db());
+    r = tool({QStringLiteral("passwd"), db()}, kNew, QStringLiteral(""));
+    EXPECT_EQ(r.code, 1);
+    EXPECT_TRUE(r.err.contains(QStringLiteral("новый пароль пуст"))) << r.err.toStdString();
+    EXPECT_TRUE(r.err.contains(db())) << r.err.toStdString();
+    EXPECT_EQ(fileHash(db()), before);
 
     ASSERT_EQ(::chmod(QFile::encodeName(db()).constData(), 0400), 0);
     r = tool({QStringLiteral("passwd"), db()}, kNew, kOld);
@@ -205,6 +214,82 @@ TEST_F(WholeFileCliTest, PasswdKeepsTheModeAndRefusesAReadOnlyFile)
     EXPECT_EQ(modeOf(db()), 0400u);
     store::Connection c;
     EXPECT_NO_THROW(c.open(db(), kNew));
+    EXPECT_TRUE(hiddenFiles().isEmpty()) << hiddenFiles().join(QLatin1Char(' ')).toStdString();
+}
+
+// A kill between the link that places a new file and the unlink of its temporary name leaves a hidden second name
+// of the placed file, under the password it was made with. Every command that makes or changes that database
+// removes it first and only then decides; after a password change no name opens with the old password.
+TEST_F(WholeFileCliTest, EveryCommandFirstRemovesAHiddenSecondNameOfItsFile)
+{
+    const struct
+    {
+        QStringList args;
+        const char* hidden;
+        int code;
+        const char* said;
+    } cases[] = {
+        {{QStringLiteral("create")}, ".DB_Velentor.mdb.create-Ab12Cd", 1, "уже существует"},
+        {{QStringLiteral("demo")}, ".DB_Velentor.mdb.build-Ab12Cd", 1, "уже существует"},
+        {{QStringLiteral("import"), QStringLiteral(VELENTOR_ACCESS_TEST_DATA "/traps_v2007.accdb")},
+         ".DB_Velentor.mdb.build-Xy34Zw",
+         1,
+         "уже существует"},
+        {{QStringLiteral("check")}, ".DB_Velentor.mdb.create-Qq11Rr", 0, "База данных в порядке."},
+        {{QStringLiteral("passwd")}, ".DB_Velentor.mdb.create-Pp22Ss", 0, "изменён"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.args.join(QLatin1Char(' ')).toStdString());
+        ASSERT_EQ(tool({QStringLiteral("create"), db()}).code, 0);
+        const QString hidden = at(QString::fromLatin1(c.hidden));
+        ASSERT_EQ(::link(QFile::encodeName(db()).constData(), QFile::encodeName(hidden).constData()), 0);
+        const QByteArray before = fileHash(db());
+        const ToolResult r = tool(c.args + QStringList{db()}, kOld, kNew);
+        EXPECT_EQ(r.code, c.code) << r.err.toStdString();
+        EXPECT_TRUE((r.code == 0 ? r.out : r.err).contains(QString::fromUtf8(c.said)))
+            << r.out.toStdString() << r.err.toStdString();
+        EXPECT_TRUE(hiddenFiles().isEmpty()) << hiddenFiles().join(QLatin1Char(' ')).toStdString();
+        if (c.args.first() == QLatin1String("passwd")) {
+            store::Connection old;
+            EXPECT_THROW(old.open(db(), kOld), store::StoreError);
+        } else {
+            EXPECT_EQ(fileHash(db()), before);
+        }
+        QFile::remove(db());
+    }
+}
+
+// A process that may hold a password writes no core dump, even while it waits at a prompt.
+TEST_F(WholeFileCliTest, AProcessAskingForAPasswordWritesNoCoreDump)
+{
+    ASSERT_EQ(tool({QStringLiteral("create"), db()}).code, 0);
+    QProcessEnvironment env = environment(kOld);
+    env.remove(QStringLiteral("VELENTOR_DB_PASSWORD"));
+    QProcess waiting;
+    waiting.setProcessEnvironment(env);
+    waiting.start(QStringLiteral(VELENTOR_DB_EXECUTABLE), {QStringLiteral("passwd"), db()});
+    ASSERT_TRUE(waiting.waitForStarted());
+    const QString limits = QStringLiteral("/proc/%1/limits").arg(waiting.processId());
+    const auto coreLimit = [&] {
+        QFile f(limits);
+        if (!f.open(QIODevice::ReadOnly))
+            return QString();
+        for (const QString& line : QString::fromLatin1(f.readAll()).split(QLatin1Char('\n')))
+            if (line.startsWith(QLatin1String("Max core file size")))
+                return line.mid(26).simplified();
+        return QString();
+    };
+    QElapsedTimer waited;
+    waited.start();
+    while (coreLimit() != QLatin1String("0 0 bytes") && waited.elapsed() < 5000)
+        QThread::msleep(10);
+    EXPECT_EQ(coreLimit(), QStringLiteral("0 0 bytes"));
+    // Not dumpable: its /proc entries belong to root, so another process of the same user cannot read its memory.
+    if (::geteuid() != 0) {
+        EXPECT_EQ(QFileInfo(QStringLiteral("/proc/%1/environ").arg(waiting.processId())).ownerId(), 0u);
+    }
+    waiting.kill();
+    waiting.waitForFinished();
 }
 
 TEST_F(WholeFileCliTest, ExportRefusesToReplaceFilesUnlessAskedAndSaysWhichItReplaced)

@@ -90,12 +90,30 @@ void printErr(const QString& text)
     std::fflush(stderr);
 }
 
+void printStoreError(const StoreError& e)
+{
+    QString text = e.message();
+    const QString engine = e.engineText();
+    if (engine.isEmpty() || !text.contains(engine)) {
+        printErr(text);
+        return;
+    }
+    for (const QString& form : {QStringLiteral(" (%1)").arg(engine), QStringLiteral(": %1").arg(engine), engine})
+        text.remove(form);
+    text = text.trimmed();
+    if (!text.endsWith(QLatin1Char('.')))
+        text += QLatin1Char('.');
+    printErr(text + QStringLiteral("\nСообщение библиотеки SQLite (на английском): ") + engine);
+}
+
 int commandCreate(const QStringList& args, bool withDemoData)
 {
     const auto given = fileArgument(args);
     if (!given)
         return kExitUsage;
     const QString& file = *given;
+    // What killed runs left beside the file goes first; only then is the name looked at.
+    dbfile::removeLeftovers(file);
     if (QFileInfo::exists(file) || QFileInfo(file).isSymLink()) {
         printErr(QStringLiteral("Файл «%1» уже существует; он не будет перезаписан.").arg(file));
         return kExitFailure;
@@ -120,7 +138,7 @@ int commandCreate(const QStringList& args, bool withDemoData)
             fill = [](Connection& connection) { fillDemoData(connection, QDate::currentDate()); };
         dbfile::createDatabase(file, *password, fill);
     } catch (const StoreError& e) {
-        printErr(e.message());
+        printStoreError(e);
         return kExitFailure;
     }
     printOut(withDemoData ? QStringLiteral("Создана база данных с примером семьи: %1").arg(file)
@@ -147,6 +165,8 @@ int commandCheck(const QStringList& args)
     const auto password = passwordOfExisting(file);
     if (!password)
         return kExitFailure;
+    // Leftovers of killed runs go where the folder allows it; a check changes nothing else.
+    dbfile::removeLeftovers(file);
     int problems = 0;
     try {
         Connection connection;
@@ -197,7 +217,11 @@ int commandCheck(const QStringList& args)
             printOut(QStringLiteral("  %1: колонок %2 — %3").arg(table.name).arg(count).arg(state));
         }
     } catch (const StoreError& e) {
-        printErr(QStringLiteral("Не удалось проверить базу данных «%1»: %2").arg(file, e.message()));
+        QString why = e.reason().isEmpty() ? e.message() : e.reason();
+        if (!why.isEmpty() && why.at(0).isUpper())
+            why[0] = why.at(0).toLower();
+        printStoreError(StoreError(QStringLiteral("Не удалось проверить базу данных «%1»: %2").arg(file, why),
+                                   e.cause(), e.reason(), e.engineText()));
         return kExitFailure;
     }
     if (problems > 0) {
@@ -217,6 +241,8 @@ int commandPasswd(const QStringList& args)
     const auto password = passwordOfExisting(file);
     if (!password)
         return kExitFailure;
+    // A hidden second name of this file left by a killed create or import would keep the old password.
+    dbfile::removeLeftovers(file);
     try {
         try {
             // A read-only file and a wrong password are refused before the new password is asked for.
@@ -224,23 +250,30 @@ int commandPasswd(const QStringList& args)
             Connection connection;
             connection.open(file, *password);
         } catch (const StoreError& e) {
-            printErr(e.cause() == store::ErrorCause::ReadOnlyFile
-                         ? e.message()
-                         : QStringLiteral("Пароль базы «%1» не изменён: %2")
-                               .arg(file, e.reason().isEmpty() ? e.message() : e.reason()));
+            if (e.cause() == store::ErrorCause::ReadOnlyFile) {
+                printErr(e.message());
+                return kExitFailure;
+            }
+            QString why = e.reason().isEmpty() ? e.message() : e.reason();
+            if (!why.isEmpty() && why.at(0).isUpper())
+                why[0] = why.at(0).toLower();
+            printStoreError(StoreError(QStringLiteral("Пароль базы «%1» не изменён: %2").arg(file, why), e.cause(),
+                                       e.reason(), e.engineText()));
             return kExitFailure;
         }
-        const auto replacement =
-            newPassword(kNewPasswordVariable, QStringLiteral("Новый пароль (пусто — снять шифрование): "), true);
+        const auto replacement = newPassword(kNewPasswordVariable, QStringLiteral("Новый пароль: "), true);
         if (!replacement)
             return kExitFailure;
+        if (replacement->isEmpty()) {
+            printErr(QStringLiteral("Пароль базы «%1» не изменён: новый пароль пуст, а база Velentor всегда "
+                                    "зашифрована. Задайте непустой пароль.")
+                         .arg(file));
+            return kExitFailure;
+        }
         dbfile::changePassword(file, *password, *replacement);
-        if (replacement->isEmpty())
-            printOut(QStringLiteral("Шифрование снято: «%1» теперь обычная база SQLite без пароля.").arg(file));
-        else
-            printOut(QStringLiteral("Пароль базы данных «%1» изменён.").arg(file));
+        printOut(QStringLiteral("Пароль базы данных «%1» изменён.").arg(file));
     } catch (const StoreError& e) {
-        printErr(e.message());
+        printStoreError(e);
         return kExitFailure;
     }
     return kExitOk;

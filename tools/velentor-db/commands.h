@@ -4,6 +4,10 @@
 
 #include <optional>
 
+namespace velentor::store {
+class StoreError;
+}
+
 namespace velentor::tools {
 
 // Exit codes of velentor-db.
@@ -31,5 +35,8 @@ std::optional<QString> passwordOfExisting(const QString& file);
 
 void printOut(const QString& text);
 void printErr(const QString& text);
+// A store failure in Russian; the database engine's own English words, where the message carries them, follow on a
+// line of their own, marked as such.
+void printStoreError(const store::StoreError& e);
 
 } // namespace velentor::tools

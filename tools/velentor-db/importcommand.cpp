@@ -7,19 +7,18 @@
 #include "access/accessfile.h"
 #include "access/accessheader.h"
 #include "access/accessimport.h"
+#include "access/faultguard.h"
+#include "dbfile/dbfile.h"
 #include "store/storeerror.h"
 
 #include <QDir>
 #include <QFileInfo>
-#include <QRegularExpression>
 
-#include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <new>
 #include <optional>
-#include <string>
-#include <sys/resource.h>
-#include <unistd.h>
+#include <sys/stat.h>
 
 namespace velentor::tools {
 
@@ -36,9 +35,27 @@ QString shown(const QString& path)
 
 QString importUsage()
 {
-    return QStringLiteral(
-        "Использование: velentor-db import [--progress] [--report-file ОТЧЁТ] ФАЙЛ_ACCESS НОВЫЙ_ФАЙЛ\n"
-        "               velentor-db import --check ФАЙЛ_ACCESS");
+    return QStringLiteral("Использование: velentor-db import [--progress] [--report-file ОТЧЁТ] [--replace] "
+                          "ФАЙЛ_ACCESS НОВЫЙ_ФАЙЛ\n"
+                          "               velentor-db import [--progress] --no-report-file ФАЙЛ_ACCESS НОВЫЙ_ФАЙЛ\n"
+                          "               velentor-db import --check ФАЙЛ_ACCESS");
+}
+
+void printAccessError(const access::AccessError& e)
+{
+    printErr(e.detail().isEmpty() ? e.message()
+                                  : e.message() + QLatin1Char('\n') + access::libraryDetailLine(e.detail()));
+}
+
+// True when the two paths name one file (the same path, or two names of one file).
+bool sameFile(const QString& a, const QString& b)
+{
+    if (QFileInfo(a).absoluteFilePath() == QFileInfo(b).absoluteFilePath())
+        return true;
+    struct stat sa = {};
+    struct stat sb = {};
+    return ::stat(QFile::encodeName(a).constData(), &sa) == 0 && ::stat(QFile::encodeName(b).constData(), &sb) == 0 &&
+           sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
 }
 
 // The Access password: checked against the file's own; nullopt (after saying why) when missing or wrong.
@@ -89,59 +106,12 @@ std::optional<QString> newPassword(const QString& accessPassword)
     return first->isEmpty() ? accessPassword : *first;
 }
 
-// Engine messages may name the temporary file the database is built under; the user knows only the target.
-QString withoutTemporaryName(QString message, const QString& target)
+QString outOfMemory(const QString& file)
 {
-    const QString native = shown(target);
-    for (const QString& name : {target, native}) {
-        static const QString suffix = QStringLiteral("\\.[A-Za-z0-9]{6}\\.tmp(-journal)?");
-        message.replace(QRegularExpression(QRegularExpression::escape(name) + suffix), native);
-    }
-    return message;
-}
-
-// libmdb, on some damaged files, misreads a length and allocates without end while reading the catalogue. The
-// command caps its own address space so that such a file ends in a failed allocation (GLib then aborts) instead of
-// taking the machine's memory, and says in Russian what happened instead of GLib's English. Not under the
-// sanitizers, which reserve far more address space than they use.
-std::string g_exhaustedMessage;
-int g_stderr = STDERR_FILENO; // the terminal's stderr, kept: the reader redirects fd 2 while libmdb reads
-
-extern "C" void sayExhausted(int)
-{
-    const ssize_t written = ::write(g_stderr, g_exhaustedMessage.data(), g_exhaustedMessage.size());
-    (void)written;
-    ::_exit(kExitFailure);
-}
-
-void boundMemoryFor(const QString& accessFile)
-{
-#if !defined(__SANITIZE_ADDRESS__) && !defined(VELENTOR_SANITIZE)
-#if defined(__has_feature)
-#if __has_feature(address_sanitizer)
-    return;
-#endif
-#endif
-    const rlim_t size = static_cast<rlim_t>(std::max<qint64>(QFileInfo(accessFile).size(), 0));
-    const rlim_t cap = (rlim_t{2} << 30) + 8 * size;
-    rlimit limit{};
-    if (::getrlimit(RLIMIT_AS, &limit) == 0 && (limit.rlim_cur == RLIM_INFINITY || limit.rlim_cur > cap)) {
-        limit.rlim_cur = cap;
-        ::setrlimit(RLIMIT_AS, &limit);
-    }
-    g_exhaustedMessage = QStringLiteral("Файл «%1» повреждён: при чтении его служебных таблиц не хватило памяти, "
-                                        "ничего не записано. Откройте и сохраните его в Microsoft Access («Сжать и "
-                                        "восстановить») или возьмите неповреждённую копию.\n")
-                             .arg(shown(accessFile))
-                             .toLocal8Bit()
-                             .toStdString();
-    g_stderr = ::dup(STDERR_FILENO);
-    if (g_stderr < 0)
-        g_stderr = STDERR_FILENO;
-    std::signal(SIGABRT, sayExhausted);
-#else
-    (void)accessFile;
-#endif
+    return QStringLiteral("Файл «%1» не прочитан: не хватило памяти. Если файл большой, закройте другие программы и "
+                          "повторите; если нет, он, скорее всего, повреждён: откройте его в Microsoft Access и "
+                          "выполните «Сжать и восстановить базу данных».")
+        .arg(shown(file));
 }
 
 int check(const QString& file)
@@ -153,12 +123,17 @@ int check(const QString& file)
         access::AccessFile source(file);
         for (const access::Table& table : source.tables())
             source.readRows(table, [](const std::vector<access::Value>&) {});
+        for (const access::Table& table : source.tables())
+            printOut(QStringLiteral("TABLE ") + table.name);
         printOut(header.hasPassword ? QStringLiteral("PASSWORD yes") : QStringLiteral("PASSWORD no"));
         if (!accessPassword(header, file, false))
             return kExitAccessPassword;
         return kExitOk;
     } catch (const access::AccessError& e) {
-        printErr(e.message());
+        printAccessError(e);
+        return kExitFailure;
+    } catch (const std::bad_alloc&) {
+        printErr(outOfMemory(file));
         return kExitFailure;
     }
 }
@@ -170,7 +145,9 @@ int commandImport(const QStringList& args)
     QString error;
     const QList<OptionSpec> specs{{QStringLiteral("--progress"), {}, false, false},
                                   {QStringLiteral("--check"), {}, false, false},
-                                  {QStringLiteral("--report-file"), {}, true, false}};
+                                  {QStringLiteral("--report-file"), {}, true, false},
+                                  {QStringLiteral("--no-report-file"), {}, false, false},
+                                  {QStringLiteral("--replace"), {}, false, false}};
     const bool checkOnly = args.contains(QStringLiteral("--check"));
     const QStringList names = checkOnly ? QStringList{QStringLiteral("ФАЙЛ_ACCESS")}
                                         : QStringList{QStringLiteral("ФАЙЛ_ACCESS"), QStringLiteral("НОВЫЙ_ФАЙЛ")};
@@ -180,27 +157,54 @@ int commandImport(const QStringList& args)
         return kExitUsage;
     }
     const bool progress = parsed->has(QStringLiteral("--progress"));
-    const QString reportFile = parsed->value(QStringLiteral("--report-file"));
+    const bool noReport = parsed->has(QStringLiteral("--no-report-file"));
+    const bool replace = parsed->has(QStringLiteral("--replace"));
+    const bool namedReport = parsed->has(QStringLiteral("--report-file"));
     const QStringList& files = parsed->positional;
     if (checkOnly) {
-        if (progress || parsed->has(QStringLiteral("--report-file"))) {
+        if (progress || namedReport || noReport || replace) {
             printErr(importUsage());
             return kExitUsage;
         }
-        boundMemoryFor(files.at(0));
+        access::faultguard::install(files.at(0));
         return check(files.at(0));
     }
+    if (noReport && (namedReport || replace)) {
+        printErr(QStringLiteral("«--no-report-file» не сочетается с «--report-file» и «--replace».\n") + importUsage());
+        return kExitUsage;
+    }
     const QString& source = files.at(0);
-    boundMemoryFor(source);
     const QString& target = files.at(1);
+    const QString reportFile = noReport      ? QString()
+                               : namedReport ? parsed->value(QStringLiteral("--report-file"))
+                                             : access::defaultReportPath(target);
+    if (sameFile(source, target)) {
+        printErr(QStringLiteral("Файл Access и новый файл — один и тот же файл «%1»; укажите для новой базы другое "
+                                "имя.\n")
+                     .arg(shown(source)) +
+                 importUsage());
+        return kExitUsage;
+    }
+    if (!reportFile.isEmpty() && (sameFile(reportFile, source) || sameFile(reportFile, target))) {
+        printErr(QStringLiteral("Отчёт нельзя записать в файл «%1»: это %2. Укажите для отчёта другое имя.\n")
+                     .arg(shown(reportFile),
+                          sameFile(reportFile, source) ? QStringLiteral("файл Access") : QStringLiteral("новая база")) +
+                 importUsage());
+        return kExitUsage;
+    }
+    access::faultguard::install(source);
+    // What killed runs left beside the new file goes first; only then is the name looked at.
+    dbfile::removeLeftovers(target);
     if (QFileInfo::exists(target) || QFileInfo(target).isSymLink()) {
         printErr(QStringLiteral("Файл «%1» уже существует; он не будет перезаписан. Укажите другое имя нового файла.")
                      .arg(shown(target)));
         return kExitFailure;
     }
-    if (QFileInfo(source).absoluteFilePath() == QFileInfo(target).absoluteFilePath()) {
-        printErr(importUsage());
-        return kExitUsage;
+    if (namedReport && !replace && (QFileInfo::exists(reportFile) || QFileInfo(reportFile).isSymLink())) {
+        printErr(QStringLiteral("Файл отчёта «%1» уже существует; он не будет перезаписан. Укажите другое имя или "
+                                "--replace, чтобы заменить его.")
+                     .arg(shown(reportFile)));
+        return kExitFailure;
     }
     try {
         access::AccessFile file(source);
@@ -214,7 +218,9 @@ int commandImport(const QStringList& args)
             printErr(QStringLiteral("Внимание: пароль пуст, новый файл будет обычной базой SQLite без шифрования."));
 
         access::ImportOptions options;
-        options.reportPath = reportFile.isEmpty() ? access::defaultReportPath(target) : reportFile;
+        options.reportPath = reportFile;
+        options.replaceReport = replace;
+        options.reportMayMove = !namedReport;
         if (progress)
             options.progress = [](qint64 done, qint64 total) {
                 std::printf("PROGRESS %lld %lld\n", static_cast<long long>(done), static_cast<long long>(total));
@@ -222,14 +228,21 @@ int commandImport(const QStringList& args)
             };
         const access::ImportResult result = access::importAccess(file, target, *replacement, options);
         std::fputs(result.report.text().toUtf8().constData(), stdout);
+        if (!result.reportFile.isEmpty())
+            printOut(result.reportFile == reportFile
+                         ? QStringLiteral("Отчёт записан в файл «%1».").arg(shown(result.reportFile))
+                         : QStringLiteral("Файл «%1» уже есть и не заменён: отчёт записан в файл «%2».")
+                               .arg(shown(reportFile), shown(result.reportFile)));
         std::fflush(stdout);
         if (!result.reportProblem.isEmpty())
             printErr(result.reportProblem);
         return kExitOk;
     } catch (const access::AccessError& e) {
-        printErr(withoutTemporaryName(e.message(), target));
+        printAccessError(e);
     } catch (const store::StoreError& e) {
-        printErr(withoutTemporaryName(e.message(), target));
+        printStoreError(e);
+    } catch (const std::bad_alloc&) {
+        printErr(outOfMemory(source));
     }
     return kExitFailure;
 }

@@ -3,6 +3,7 @@
 
 #include "commands.h"
 
+#include "store/nocoredump.h"
 #include "store/tempfile.h"
 
 #include <QCoreApplication>
@@ -28,7 +29,7 @@ QString helpText()
         "  demo ФАЙЛ     то же, плюс пример семьи: анализы за несколько лет, денситометрия,\n"
         "                напоминания, лекарства, походы к врачу, новообразования\n"
         "  check ФАЙЛ    проверить целостность файла и наличие всех таблиц с нужным числом колонок\n"
-        "  passwd ФАЙЛ   сменить пароль (пустой новый пароль снимает шифрование)\n"
+        "  passwd ФАЙЛ   сменить пароль; новый пароль не может быть пустым (база всегда зашифрована)\n"
         "  report ФАЙЛ --person ИМЯ [--from ДАТА] [--to ДАТА | --all] [--kinds СПИСОК] [--chart ПОКАЗАТЕЛЬ]...\n"
         "         -o ОТЧЁТ.pdf\n"
         "                отчёт для врача (PDF, A4) по одному человеку за период; имя сравнивается точно,\n"
@@ -43,15 +44,19 @@ QString helpText()
         "                числа с точкой) и все таблицы в одну книгу Все_таблицы.xlsx (лист на таблицу);\n"
         "                если в папке уже есть файл с таким именем, ничего не записывается, пока не указан\n"
         "                --replace (тогда такие файлы заменяются и называются)\n"
-        "  import [--progress] [--report-file ОТЧЁТ] ФАЙЛ_ACCESS НОВЫЙ_ФАЙЛ\n"
+        "  import [--progress] [--report-file ОТЧЁТ] [--replace] [--no-report-file] ФАЙЛ_ACCESS НОВЫЙ_ФАЙЛ\n"
         "                перенести базу данных Access (.mdb, .accdb) в новый файл: все таблицы и строки\n"
         "                с их ключами; недостающие таблицы программы создаются пустыми. Отчёт печатается\n"
-        "                и записывается рядом: НОВЫЙ_ФАЙЛ без расширения + «-импорт.txt» (или в ОТЧЁТ).\n"
+        "                и записывается рядом: НОВЫЙ_ФАЙЛ без расширения + «-импорт.txt» (если такой файл\n"
+        "                уже есть — под следующим свободным именем «… (2).txt»), или в ОТЧЁТ, который\n"
+        "                не заменяется, пока не указан --replace; --no-report-file — только напечатать.\n"
+        "                Ни файл Access, ни существующий НОВЫЙ_ФАЙЛ никогда не заменяются.\n"
         "                Пароль файла Access — из VELENTOR_ACCESS_PASSWORD или запрашивается; пароль\n"
         "                нового файла — из VELENTOR_DB_PASSWORD или запрашивается (пусто — тот же).\n"
         "                --progress печатает строки «PROGRESS сделано всего».\n"
         "  import --check ФАЙЛ_ACCESS\n"
-        "                проверить, что файл читается, и напечатать «PASSWORD yes» или «PASSWORD no»\n"
+        "                проверить, что файл читается, и напечатать его таблицы (строки «TABLE имя»),\n"
+        "                затем «PASSWORD yes» или «PASSWORD no»\n"
         "\n"
         "Параметр со значением пишется как --параметр ЗНАЧЕНИЕ или --параметр=ЗНАЧЕНИЕ; каждый,\n"
         "кроме --chart, — не больше одного раза.\n"
@@ -59,7 +64,7 @@ QString helpText()
         "Пароль берётся из переменной окружения VELENTOR_DB_PASSWORD; если её нет, он\n"
         "запрашивается без отображения (или читается одной строкой со стандартного ввода).\n"
         "Новый пароль для passwd — из VELENTOR_DB_NEW_PASSWORD или запрашивается дважды.\n"
-        "Пустой пароль означает обычный файл SQLite без шифрования.\n"
+        "Пустой пароль create и import означает обычный файл SQLite без шифрования.\n"
         "Новые файлы доступны только владельцу (права 0600).\n"
         "\n"
         "Код выхода: 0 — успешно, 1 — ошибка или найдена проблема, 2 — неверный вызов,\n"
@@ -78,6 +83,8 @@ void quietQtMessages(QtMsgType type, const QMessageLogContext&, const QString& m
 
 int main(int argc, char* argv[])
 {
+    // Passwords come through the environment and prompts: no crash of this process may leave them in a core file.
+    velentor::store::forbidCoreDumps();
     qInstallMessageHandler(quietQtMessages);
     // Ctrl-C (or a terminal closed) during a command removes its temporary files.
     velentor::store::tempfile::removeOnSignals();
