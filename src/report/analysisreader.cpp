@@ -92,8 +92,9 @@ ReportAnalysis gatherAnalysis(const store::Connection& connection, const ReportR
     // last few of them are shown when the period holds few. The engine reads every row of the table whatever the
     // condition, so this costs little more than the period alone. The name is a bound value compared with '=':
     // quotes, '%' and '_' in it are plain characters.
-    store::Statement st(connection, QStringLiteral("SELECT * FROM %1 WHERE Имя = :name ORDER BY Дата")
-                                        .arg(store::quoteIdentifier(result.table)));
+    store::Statement st(
+        connection,
+        QStringLiteral("SELECT * FROM %1 WHERE Имя = :name ORDER BY Дата").arg(store::quoteIdentifier(result.table)));
     st.bind(QStringLiteral(":name"), request.person);
     const int dateColumn = columnOf(st, QStringLiteral("Дата"));
     const int sexColumn = columnOf(st, QStringLiteral("Пол"));
@@ -125,8 +126,8 @@ ReportAnalysis gatherAnalysis(const store::Connection& connection, const ReportR
         return value;
     };
 
-    std::deque<Examination> before; // the last few examinations before the period
-    std::deque<Examination> recent; // the period's latest examinations one by one
+    std::deque<Examination> before;  // the last few examinations before the period
+    std::deque<Examination> recent;  // the period's latest examinations one by one
     std::map<int, YearColumn> years; // and its earlier ones by year
     const auto toYears = [&](Examination& e) {
         YearColumn& y = years[dayserial::toDate(e.date).year()];

@@ -59,8 +59,7 @@ std::vector<ChartJob> possibleCharts(const ReportData& data)
             const QString site = ind.tScore ? tScoreSite(ind.name) : QString();
             ChartJob* job = nullptr;
             if (!site.isEmpty()) {
-                auto found =
-                    std::find_if(sites.begin(), sites.end(), [&](const auto& s) { return s.first == site; });
+                auto found = std::find_if(sites.begin(), sites.end(), [&](const auto& s) { return s.first == site; });
                 if (found == sites.end()) {
                     jobs.push_back({QStringLiteral("Денситометрия, T-критерий: ") + tScoreSiteText(site), {}, {}});
                     sites.push_back({site, jobs.size() - 1});

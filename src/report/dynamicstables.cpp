@@ -30,8 +30,8 @@ QString aboutText(const ReportAnalysis& a)
                      .arg(kReportFewExaminations)
                      .arg(a.earlierShown);
     if (a.section != ReportSection::Densitometry)
-        about += QStringLiteral(" Пол последнего обследования: %1; столбец «Норма» — для него.")
-                     .arg(reportSexText(a.sex));
+        about +=
+            QStringLiteral(" Пол последнего обследования: %1; столбец «Норма» — для него.").arg(reportSexText(a.sex));
     if (a.yearsSummarised)
         about += QStringLiteral(" Последние %1 обследований — по одному в столбце; более ранние сведены по годам: в "
                                 "столбце года (или нескольких лет) — последнее значение за эти годы, в заголовке — "
@@ -45,8 +45,8 @@ void drawUnknownSex(PdfLayout& layout, const ReportAnalysis& a)
 {
     QStringList items;
     for (const ReportUnknownSex& u : a.unknownSex)
-        items << QStringLiteral("%1 (%2)").arg(reportDayText(u.date),
-                                               u.sex.isEmpty() ? QStringLiteral("пусто") : QStringLiteral("«%1»").arg(u.sex));
+        items << QStringLiteral("%1 (%2)").arg(
+            reportDayText(u.date), u.sex.isEmpty() ? QStringLiteral("пусто") : QStringLiteral("«%1»").arg(u.sex));
     QString text = QStringLiteral("Пол не «м» и не «ж» — норма не применена, значения не отмечены — у обследований: ") +
                    items.join(QStringLiteral(", "));
     if (a.unknownSexCount > static_cast<int>(a.unknownSex.size()))
@@ -118,7 +118,8 @@ void drawDynamics(PdfLayout& layout, const ReportAnalysis& a)
         if (rows.empty()) {
             QStringList dates;
             for (int c = start; c < end; ++c)
-                dates << columnHeading(a.columns[static_cast<std::size_t>(c)]).replace(QLatin1Char('\n'), QLatin1Char(' '));
+                dates << columnHeading(a.columns[static_cast<std::size_t>(c)])
+                             .replace(QLatin1Char('\n'), QLatin1Char(' '));
             layout.paragraph(QStringLiteral("В обследованиях %1 ни один показатель не измерен.")
                                  .arg(dates.join(QStringLiteral(", "))),
                              layout.small(), Qt::black, 3);

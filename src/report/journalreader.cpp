@@ -68,9 +68,9 @@ template <typename Take>
 void readRows(const store::Connection& connection, const QString& table, const std::vector<JournalField>& fields,
               const QString& condition, const std::vector<std::pair<QString, QVariant>>& values, Take take)
 {
-    store::Statement st(connection,
-                        QStringLiteral("SELECT * FROM %1 WHERE %2 ORDER BY Дата").arg(store::quoteIdentifier(table),
-                                                                                      condition));
+    store::Statement st(
+        connection,
+        QStringLiteral("SELECT * FROM %1 WHERE %2 ORDER BY Дата").arg(store::quoteIdentifier(table), condition));
     for (const auto& [name, value] : values)
         st.bind(name, value);
     std::vector<int> positions;

@@ -22,7 +22,7 @@ void drawJournal(PdfLayout& layout, const ReportData& data, const ReportJournal&
                    .arg(periodText(data), data.person)
                    .arg(j.withoutName);
         widths = j.section == ReportSection::Medications ? std::vector<double>{w * 0.16, w * 0.24, w * 0.60}
-                                                          : std::vector<double>{w * 0.16, w * 0.84};
+                                                         : std::vector<double>{w * 0.16, w * 0.84};
         break;
     case ReportSection::Neoplasms:
         note = j.leftOut > 0 ? QStringLiteral("В этом журнале нет имени: перечислены записи всей семьи за последние "

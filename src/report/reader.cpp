@@ -43,8 +43,7 @@ bool ReportData::personHasNoExaminations() const
 {
     if (analyses.empty())
         return false;
-    return std::none_of(analyses.begin(), analyses.end(),
-                        [](const ReportAnalysis& a) { return a.rowsEver > 0; });
+    return std::none_of(analyses.begin(), analyses.end(), [](const ReportAnalysis& a) { return a.rowsEver > 0; });
 }
 
 QStringList personNames(const store::Connection& connection)

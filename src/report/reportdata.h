@@ -20,7 +20,7 @@ struct ReportValue
     double date = 0; // day serial
     double value = 0;
     analysis::RangeFlag flag = analysis::RangeFlag::None; // for that row's own sex
-    bool judged = false; // a reference applied: a known sex and bounds, or a T-score
+    bool judged = false;                                  // a reference applied: a known sex and bounds, or a T-score
     bool flagged() const { return flag != analysis::RangeFlag::None; }
 };
 

@@ -149,9 +149,8 @@ ChartChoice chooseCharts(const std::vector<ChartCandidate>& candidates, int limi
     choice.charted.assign(wanted.begin(), wanted.begin() + static_cast<std::ptrdiff_t>(kept));
     choice.overLimit.assign(wanted.begin() + static_cast<std::ptrdiff_t>(kept), wanted.end());
     std::sort(choice.overLimit.begin(), choice.overLimit.end());
-    std::stable_sort(choice.charted.begin(), choice.charted.end(), [&](std::size_t a, std::size_t b) {
-        return moreRecent(a, b) || (!moreRecent(b, a) && a < b);
-    });
+    std::stable_sort(choice.charted.begin(), choice.charted.end(),
+                     [&](std::size_t a, std::size_t b) { return moreRecent(a, b) || (!moreRecent(b, a) && a < b); });
     return choice;
 }
 

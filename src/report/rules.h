@@ -47,10 +47,10 @@ bool reminderListed(double dateSerial, const QString& mark, const QDate& today);
 // What decides an indicator's chart.
 struct ChartCandidate
 {
-    int points = 0;          // values within the period
-    bool outNow = false;     // out of range at its latest value
-    bool asked = false;      // asked for in the dialog or on the command line
-    double lastOutDate = 0;  // day serial of its latest out-of-range value in the period; 0 when none
+    int points = 0;         // values within the period
+    bool outNow = false;    // out of range at its latest value
+    bool asked = false;     // asked for in the dialog or on the command line
+    double lastOutDate = 0; // day serial of its latest out-of-range value in the period; 0 when none
 };
 
 inline constexpr int kMinChartPoints = 3;

@@ -295,10 +295,10 @@ void drawJournalSummaries(PdfLayout& layout, const ReportData& data)
                                                       "человека: %1).")
                                            .arg(j.withoutName)
                                      : QStringLiteral("Нет записей за период.");
-            drawJournalLines(layout,
-                             QStringLiteral("%1 %2 — записи, где названо имя «%3», новые сверху:")
-                                 .arg(j.title, months, data.person),
-                             j, data.recentSince, true, none);
+            drawJournalLines(
+                layout,
+                QStringLiteral("%1 %2 — записи, где названо имя «%3», новые сверху:").arg(j.title, months, data.person),
+                j, data.recentSince, true, none);
             break;
         }
         default:
@@ -343,12 +343,13 @@ void drawSummary(PdfLayout& layout, const ReportData& data)
                      layout.small(), Qt::darkGray, 4);
     if (data.personHasNoExaminations())
         layout.paragraph(QStringLiteral("У «%1» нет ни одного обследования (%2) в базе данных.")
-                             .arg(data.person, [&] {
-                                 QStringList kinds;
-                                 for (const ReportAnalysis& a : data.analyses)
-                                     kinds << reportSectionKey(a.section).toUpper();
-                                 return kinds.join(QStringLiteral(", "));
-                             }()),
+                             .arg(data.person,
+                                  [&] {
+                                      QStringList kinds;
+                                      for (const ReportAnalysis& a : data.analyses)
+                                          kinds << reportSectionKey(a.section).toUpper();
+                                      return kinds.join(QStringLiteral(", "));
+                                  }()),
                          PdfLayout::font(11, true), Qt::black, 4);
     for (const ReportAnalysis& a : data.analyses) {
         layout.heading(a.title, 9.5, 5);

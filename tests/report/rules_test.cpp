@@ -87,22 +87,22 @@ TEST(ReportRules, AJournalEntryNamesThePersonInWholeWordsAndNotInsideALongerName
         bool names;
     } cases[] = {
         {"Анна: ангина.", "Анна", true},
-        {"анна, ангина", "Анна", true},                                 // letter case ignored
+        {"анна, ангина", "Анна", true}, // letter case ignored
         {"АННА", "Анна", true},
-        {"Анна Петровна, эндокринолог.", "Анна", false},                // inside a longer name of the family
+        {"Анна Петровна, эндокринолог.", "Анна", false}, // inside a longer name of the family
         {"Анна Петровна, эндокринолог.", "Анна Петровна", true},
-        {"анна  петровна\nревматолог", "Анна Петровна", true},          // blanks and line breaks between the words
-        {"Анна и Анна Петровна у терапевта", "Анна", true},             // both named
+        {"анна  петровна\nревматолог", "Анна Петровна", true}, // blanks and line breaks between the words
+        {"Анна и Анна Петровна у терапевта", "Анна", true},    // both named
         {"Анна и Анна Петровна у терапевта", "Анна Петровна", true},
-        {"Аннушка простудилась", "Анна", false},                        // a longer word
-        {"Жанна: ангина", "Анна", false},                               // the name inside a word
-        {"Пётр Иванович, кардиолог", "Иван", false},                    // Иванович is another word
+        {"Аннушка простудилась", "Анна", false},     // a longer word
+        {"Жанна: ангина", "Анна", false},            // the name inside a word
+        {"Пётр Иванович, кардиолог", "Иван", false}, // Иванович is another word
         {"Пётр Иванович, кардиолог", "Пётр", false},
-        {"Петр Иванович, кардиолог", "Пётр Иванович", true},            // ё written as е
+        {"Петр Иванович, кардиолог", "Пётр Иванович", true}, // ё written as е
         {"Пётр, хирург", "Петр", true},
         {"Иван, гастроэнтеролог. Ивану 20 мг", "Иван", true},
-        {"Ивану назначен омепразол", "Иван", false},                    // another grammatical form is another word
-        {"Анна-Мария: осмотр", "Анна", true},                          // a hyphen parts words
+        {"Ивану назначен омепразол", "Иван", false}, // another grammatical form is another word
+        {"Анна-Мария: осмотр", "Анна", true},        // a hyphen parts words
         {"Ольга: стоматолог", "Анна", false},
         {"", "Анна", false},
         {"Анна", "", false},
@@ -112,8 +112,8 @@ TEST(ReportRules, AJournalEntryNamesThePersonInWholeWordsAndNotInsideALongerName
         EXPECT_EQ(namesPerson(QString::fromUtf8(c.text), QString::fromUtf8(c.person), family), c.names)
             << c.text << " / " << c.person;
     // Without the longer name in the family, its first word names the shorter one.
-    EXPECT_TRUE(namesPerson(QStringLiteral("Анна Петровна, эндокринолог"), QStringLiteral("Анна"),
-                            {QStringLiteral("Анна")}));
+    EXPECT_TRUE(
+        namesPerson(QStringLiteral("Анна Петровна, эндокринолог"), QStringLiteral("Анна"), {QStringLiteral("Анна")}));
 }
 
 TEST(ReportRules, RemindersAreListedWhileNotDoneFromAMonthAgoOn)
@@ -128,14 +128,14 @@ TEST(ReportRules, RemindersAreListedWhileNotDoneFromAMonthAgoOn)
     } cases[] = {
         {day(today), "", true},
         {day(today.addYears(3)), "", true},
-        {day(QDate(2026, 11, 16)), "", true},           // exactly a month ago
-        {day(QDate(2026, 11, 16)) + 0.75, "", true},    // with a time of day
+        {day(QDate(2026, 11, 16)), "", true},        // exactly a month ago
+        {day(QDate(2026, 11, 16)) + 0.75, "", true}, // with a time of day
         {day(QDate(2026, 11, 15)), "", false},
         {day(QDate(1990, 1, 1)), "", false},
-        {day(today), "  ", true},                       // a blank mark is no mark
+        {day(today), "  ", true}, // a blank mark is no mark
         {day(today), "выполнено", false},
         {day(today.addDays(10)), "+", false},
-        {0, "", false},                                 // no date
+        {0, "", false}, // no date
     };
     for (const auto& c : cases)
         EXPECT_EQ(reminderListed(c.date, QString::fromUtf8(c.mark), today), c.listed)
@@ -170,8 +170,9 @@ TEST(ReportRules, ChartsGoToIndicatorsWithThreePointsOutOfRangeOrAskedMostRecent
     EXPECT_NE(std::find(limited.charted.begin(), limited.charted.end(), 0u), limited.charted.end());
     EXPECT_NE(std::find(limited.charted.begin(), limited.charted.end(), 1u), limited.charted.end());
     EXPECT_EQ(limited.charted.front(), 19u);
-    EXPECT_TRUE(std::is_sorted(limited.charted.begin(), limited.charted.end(),
-                               [&](std::size_t a, std::size_t b) { return many[a].lastOutDate > many[b].lastOutDate; }));
+    EXPECT_TRUE(std::is_sorted(limited.charted.begin(), limited.charted.end(), [&](std::size_t a, std::size_t b) {
+        return many[a].lastOutDate > many[b].lastOutDate;
+    }));
     for (std::size_t i : limited.overLimit)
         EXPECT_LT(i, 10u) << "the least recently out of range are left out";
 }
@@ -190,7 +191,7 @@ TEST(ReportRules, DensitometrySitesGroupTheirYoungAdultAndAgeMatchedColumns)
         {"Позв_L1-L4_YA_Тпоказатель", "Позв_L1-L4", "Позвоночник L1-L4", "YA"},
         {"Шейка_бедра_левая_YA_Тпоказатель", "Шейка_бедра_левая", "Шейка бедра левая", "YA"},
         {"Итого_шейка_бедра_правая_YA_Тпоказатель", "Итого_шейка_бедра_правая", "Итого шейка бедра правая", "YA"},
-        {"Позв_L1_МПК", "", "", ""},        // not a T-score column
+        {"Позв_L1_МПК", "", "", ""},            // not a T-score column
         {"позв_L1_YA_Тпоказатель", "", "", ""}, // names are compared exactly
     };
     for (const auto& c : cases) {

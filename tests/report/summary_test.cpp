@@ -108,9 +108,9 @@ TEST_F(SummaryTest, APeriodWithFewExaminationsShowsTheLastThreeBeforeItAndTheLat
     // The dynamics tables mark the examinations before the period; the oldest and the one after are not shown.
     const QString text = pdfText(path);
     const QStringList heading = rowCells(pdfLines(path, 2, 2), QStringLiteral("Показатель"));
-    EXPECT_EQ(heading, (QStringList{QStringLiteral("Показатель"), QStringLiteral("Норма"), QStringLiteral("20.12.2024"),
-                                    QStringLiteral("10.07.2023"), QStringLiteral("10.05.2022"),
-                                    QStringLiteral("10.03.2021")}))
+    EXPECT_EQ(heading,
+              (QStringList{QStringLiteral("Показатель"), QStringLiteral("Норма"), QStringLiteral("20.12.2024"),
+                           QStringLiteral("10.07.2023"), QStringLiteral("10.05.2022"), QStringLiteral("10.03.2021")}))
         << heading.join('|').toStdString();
     EXPECT_EQ(text.count(QStringLiteral("до периода")) - one.count(QStringLiteral("до периода")),
               5 + 2) // three БАК and two ОАК columns, and the two tables' notes
@@ -138,7 +138,8 @@ TEST_F(SummaryTest, ValuesOlderThanAYearCarryTheirAgeOnPageOne)
     ASSERT_GE(glucose.size(), 3);
     EXPECT_EQ(glucose.at(2), QStringLiteral("20.01.2025")) << "a current value has no age";
     const QString one = pageText(path, 1);
-    EXPECT_TRUE(one.contains(QStringLiteral("Холестерин общий 6,5 ↑ 05.05.2014, 10 лет назад — —"))) << one.toStdString();
+    EXPECT_TRUE(one.contains(QStringLiteral("Холестерин общий 6,5 ↑ 05.05.2014, 10 лет назад — —")))
+        << one.toStdString();
 }
 
 TEST_F(SummaryTest, ALongSummaryStillKeepsToPageOne)
@@ -155,7 +156,8 @@ TEST_F(SummaryTest, ALongSummaryStillKeepsToPageOne)
     }
     for (const QString& t : store::schema::tScoreColumns())
         analysisRow(QStringLiteral("Таб_Ден"), anna, day(2024, 6, 1), woman, t, -2.75);
-    const QString longText = QStringLiteral("Анна: ") + QString(QStringLiteral("длинное описание приёма ")).repeated(40);
+    const QString longText =
+        QStringLiteral("Анна: ") + QString(QStringLiteral("длинное описание приёма ")).repeated(40);
     for (int i = 0; i < 40; ++i) {
         medication(day(2024, 7, 1) + i * 4, QStringLiteral("Лекарство %1").arg(i), longText);
         visit(day(2024, 7, 1) + i * 4, QStringLiteral("Анна: визит %1").arg(i));
