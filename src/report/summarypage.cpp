@@ -331,7 +331,8 @@ void drawSummary(PdfLayout& layout, const ReportData& data)
 {
     layout.paragraph(QStringLiteral("Отчёт для врача"), PdfLayout::font(16, true), Qt::black, 4);
     layout.paragraph(QStringLiteral("Пациент: ") + data.person, PdfLayout::font(12, true), Qt::black, 2);
-    layout.paragraph(QStringLiteral("Пол: ") + personSex(data), layout.body(), Qt::black, 1);
+    if (!data.analyses.empty())
+        layout.paragraph(QStringLiteral("Пол: ") + personSex(data), layout.body(), Qt::black, 1);
     layout.paragraph(QStringLiteral("Период: ") + periodText(data), layout.body(), Qt::black, 1);
     layout.paragraph(QStringLiteral("Отчёт составлен: ") + data.madeAt.toString(QStringLiteral("dd.MM.yyyy HH:mm")),
                      layout.body(), Qt::black, 3);
