@@ -116,26 +116,28 @@ void drawCharts(PdfLayout& layout, const ReportData& data, const std::function<v
     if (choice.charted.empty() && choice.tooFew.empty())
         return;
     layout.heading(QStringLiteral("Графики"), 12, 10);
-    layout.paragraph(QStringLiteral("Показатели, вне нормы при последнем измерении и отмеченные для отчёта, с %1 и "
-                                    "более измерениями за период; сначала те, что были вне нормы позже других; "
-                                    "кольцом отмечены значения вне нормы, пунктиром — границы нормы.")
-                         .arg(kMinChartPoints),
-                     layout.small(), Qt::darkGray, 3);
+    layout.lead(QStringLiteral("Показатели, вне нормы при последнем измерении и отмеченные для отчёта, с %1 и "
+                               "более измерениями за период; сначала те, что были вне нормы позже других; "
+                               "кольцом отмечены значения вне нормы, пунктиром — границы нормы.")
+                    .arg(kMinChartPoints),
+                layout.small(), Qt::darkGray, 3);
     if (!choice.tooFew.empty())
-        layout.paragraph(QStringLiteral("Без графика — меньше %1 измерений за период: %2.")
-                             .arg(kMinChartPoints)
-                             .arg(titles(jobs, choice.tooFew)),
-                         layout.small(), Qt::black, 3);
+        layout.lead(QStringLiteral("Без графика — меньше %1 измерений за период: %2.")
+                        .arg(kMinChartPoints)
+                        .arg(titles(jobs, choice.tooFew)),
+                    layout.small(), Qt::black, 3);
     if (!choice.overLimit.empty())
-        layout.paragraph(QStringLiteral("Без графика — в отчёте не больше %1 графиков: %2.")
-                             .arg(kMaxCharts)
-                             .arg(titles(jobs, choice.overLimit)),
-                         layout.small(), Qt::black, 3);
+        layout.lead(QStringLiteral("Без графика — в отчёте не больше %1 графиков: %2.")
+                        .arg(kMaxCharts)
+                        .arg(titles(jobs, choice.overLimit)),
+                    layout.small(), Qt::black, 3);
+    const std::vector<std::size_t>& charted = choice.charted;
+    if (charted.empty())
+        layout.flush();
     constexpr std::size_t kPerRow = 2;
     const double gap = 12;
     const double width = (layout.width() - gap * (kPerRow - 1)) / kPerRow;
     const double height = 178;
-    const std::vector<std::size_t>& charted = choice.charted;
     for (std::size_t i = 0; i < charted.size(); i += kPerRow) {
         const QRectF row = layout.block(height);
         for (std::size_t k = 0; k < kPerRow && i + k < charted.size(); ++k) {

@@ -60,7 +60,7 @@ void drawUnknownSex(PdfLayout& layout, const ReportAnalysis& a)
 void drawDynamics(PdfLayout& layout, const ReportAnalysis& a)
 {
     layout.heading(a.title + QStringLiteral(": динамика"), 12, 10);
-    layout.paragraph(aboutText(a), layout.small(), Qt::black, 3);
+    layout.lead(aboutText(a), layout.small(), Qt::black, 3);
     if (a.indicators.empty()) {
         layout.paragraph(QStringLiteral("Ни один показатель не измерен."), layout.body());
         return;

@@ -40,7 +40,7 @@ void drawJournal(PdfLayout& layout, const ReportData& data, const ReportJournal&
         widths = {w * 0.16, w * 0.84};
         break;
     }
-    layout.paragraph(note, layout.small(), Qt::darkGray, 4);
+    layout.lead(note, layout.small(), Qt::darkGray, 4);
     std::vector<TableRow> rows;
     for (const QStringList& r : j.rows) {
         TableRow row;

@@ -183,7 +183,7 @@ void PdfLayout::place(double height)
         if (m_y > 0.5)
             m_y += h.before;
         const TextBox b = box(h.text, h.font, m_width);
-        m_painter.setPen(Qt::black);
+        m_painter.setPen(h.colour);
         b.draw(m_painter, 0, m_y, 0, b.lineCount());
         m_y += b.height() + h.after;
     }
@@ -192,7 +192,12 @@ void PdfLayout::place(double height)
 
 void PdfLayout::heading(const QString& text, double points, double before, double after)
 {
-    m_headings.push_back({text, font(points, true), before, after});
+    m_headings.push_back({text, font(points, true), before, after, Qt::black});
+}
+
+void PdfLayout::lead(const QString& text, const QFont& f, const QColor& colour, double after)
+{
+    m_headings.push_back({text, f, 0, after, colour});
 }
 
 void PdfLayout::paragraph(const QString& text, const QFont& f, const QColor& colour, double after)

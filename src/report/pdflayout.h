@@ -76,6 +76,10 @@ public:
     // What follows begins on a new page (when anything was drawn on this one).
     void newPage();
     void heading(const QString& text, double points, double before = 8, double after = 4);
+    // A short text that, like a heading, goes on the page of what follows it (a table's note).
+    void lead(const QString& text, const QFont& f, const QColor& colour, double after = 3);
+    // Draws the headings and leads still waiting, when nothing follows them.
+    void flush() { place(0); }
     // Wrapped text over the full width; up to three lines stay together.
     void paragraph(const QString& text, const QFont& f, const QColor& colour = Qt::black, double after = 3);
     // A table: widths in points, the heading row repeated at the top of each page it continues on.
@@ -99,6 +103,7 @@ private:
         QFont font;
         double before;
         double after;
+        QColor colour;
     };
     // Makes room for content of the given height (its first part), with the headings waiting for it above.
     void place(double height);

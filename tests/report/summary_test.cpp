@@ -88,6 +88,7 @@ TEST_F(SummaryTest, APeriodWithFewExaminationsShowsTheLastThreeBeforeItAndTheLat
 
     ReportRequest r = request(anna);
     r.sections = {ReportSection::Bak, ReportSection::Oak, ReportSection::Oam, ReportSection::Densitometry};
+    r.extraCharts = {QStringLiteral("Гемоглобин")};
     const QString path = write(r);
     const QString one = pageText(path, 1);
     for (const char* expected :
@@ -118,8 +119,9 @@ TEST_F(SummaryTest, APeriodWithFewExaminationsShowsTheLastThreeBeforeItAndTheLat
     for (const char* absent : {"10.01.2020", "8,375", "Общий анализ мочи (ОАМ): динамика", "Денситометрия: динамика"})
         EXPECT_FALSE(text.contains(QString::fromUtf8(absent))) << absent;
     EXPECT_TRUE(text.contains(QStringLiteral("Общий анализ крови (ОАК): динамика")));
-    // Fewer than three points in the period: no chart at all.
-    EXPECT_FALSE(text.contains(QStringLiteral("Графики")));
+    // Fewer than three points in the period: no chart at all, and the one asked for is named as such.
+    EXPECT_TRUE(text.endsWith(QStringLiteral("Без графика — меньше 3 измерений за период: ОАК: Гемоглобин. Стр. 2")))
+        << text.right(300).toStdString();
     expectNoBarePage(path);
 }
 
