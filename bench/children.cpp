@@ -88,7 +88,7 @@ public:
     {
         return std::nullopt;
     }
-    std::optional<exports::ReportRequest> askReport(const app::ReportDialogDefaults&) override { return std::nullopt; }
+    std::optional<report::ReportRequest> askReport(const app::ReportDialogDefaults&) override { return std::nullopt; }
 
     QStringList warnings, informations, errors;
     int plains = 0;

@@ -5,8 +5,8 @@
 #include "process.h"
 #include "runner.h"
 
-#include "export/report.h"
-#include "export/reportpdf.h"
+#include "report/reader.h"
+#include "report/reportpdf.h"
 #include "export/tableexport.h"
 #include "store/connection.h"
 #include "store/dayserial.h"
@@ -59,11 +59,11 @@ int openFormatsChild(const QString& mode, const QString& dir, int repeat, const 
     const QString work = QDir(dir).absoluteFilePath(QStringLiteral("../work"));
 
     if (mode == QLatin1String("report")) {
-        exports::ReportRequest request;
+        report::ReportRequest request;
         request.person = person;
         request.from = from;
         request.to = to;
-        request.sections = exports::allReportSections();
+        request.sections = report::allReportSections();
         const QString pdf = QDir(work).filePath(QStringLiteral("report.pdf"));
         std::vector<double> times, gathering, cpu;
         for (int r = 0; r < repeat; ++r) {
@@ -72,26 +72,24 @@ int openFormatsChild(const QString& mode, const QString& dir, int repeat, const 
             const double cpu0 = cpuSeconds();
             // As the window and velentor-db write it, progress told all along.
             int told = 0;
-            exports::writeReport(connection, request, pdf, [&](double) { ++told; });
+            report::writeReport(connection, request, pdf, [&](double) { ++told; });
             times.push_back(seconds(t));
             cpu.push_back(cpuSeconds() - cpu0);
             if (r == 0) {
                 // What went in: the values read and the charts drawn, from the data alone.
-                const exports::ReportData data = exports::gatherReport(connection, request);
-                std::size_t values = 0, charts = 0;
+                const report::ReportData data = report::gatherReport(connection, request);
+                std::size_t values = 0;
                 for (const auto& a : data.analyses)
-                    for (const auto& i : a.indicators) {
+                    for (const auto& i : a.indicators)
                         values += static_cast<std::size_t>(i.count);
-                        charts += i.charted && !i.tScore ? 1 : 0;
-                    }
                 result("values", static_cast<double>(values));
-                result("charts", static_cast<double>(charts));
+                result("charts", static_cast<double>(report::reportChartTitles(data).size()));
                 result("first_s", times.back());
                 result("progress_calls", told);
             }
             QElapsedTimer g;
             g.start();
-            (void)exports::gatherReport(connection, request);
+            (void)report::gatherReport(connection, request);
             gathering.push_back(seconds(g));
         }
         result("report_s", median(times));

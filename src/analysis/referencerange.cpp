@@ -53,6 +53,11 @@ QColor flagColour(RangeFlag flag)
     return {};
 }
 
+QColor flagMarkerColour()
+{
+    return QColor(0xD0, 0x00, 0x00);
+}
+
 QString russianNumber(double value)
 {
     QLocale l(QLocale::Russian, QLocale::Russia);

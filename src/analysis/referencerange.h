@@ -42,6 +42,8 @@ struct RangeJudgement
 // The colour of a flagged value, readable on the grids' plain and alternate rows and in the printed report: dark
 // red above the range, blue below it, dark orange for osteopenia, dark red for osteoporosis; invalid for none.
 QColor flagColour(RangeFlag flag);
+// The ring around an out-of-range point of a chart, in the window and in the report alike.
+QColor flagMarkerColour();
 
 // A number as the program shows it to a Russian reader: decimal comma, shortest exact form, no group separators.
 QString russianNumber(double value);

@@ -144,7 +144,7 @@ std::optional<NewPasswordAnswer> QtDialogService::askNewPassword(const QString& 
     return NewPasswordAnswer{first->text(), second->text(), offerRemember && remember->isChecked()};
 }
 
-std::optional<exports::ReportRequest> QtDialogService::askReport(const ReportDialogDefaults& defaults)
+std::optional<report::ReportRequest> QtDialogService::askReport(const ReportDialogDefaults& defaults)
 {
     ReportDialog dialog(defaults, m_parent);
     if (dialog.exec() != QDialog::Accepted)

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "export/report.h"
+#include "report/request.h"
 
 #include <functional>
 
@@ -51,7 +51,7 @@ struct ReportDialogDefaults
     QDate today; // the whole history ends on it
     // The earliest date of a person's records in the given sections (invalid when none): where the whole history
     // starts. Asked only when the user chooses the whole history.
-    std::function<QDate(const QString& person, const QList<exports::ReportSection>& sections)> earliest;
+    std::function<QDate(const QString& person, const QList<report::ReportSection>& sections)> earliest;
     // The laboratory indicators that may be charted on request: kind name ("БАК") and indicator.
     QList<std::pair<QString, QString>> indicators;
 };
@@ -82,7 +82,7 @@ public:
     virtual std::optional<NewPasswordAnswer> askNewPassword(const QString& prompt, bool offerRemember,
                                                             const QString& suggested = {}) = 0;
     // The report for the doctor: person, dates, sections and charts asked for, or nothing when cancelled.
-    virtual std::optional<exports::ReportRequest> askReport(const ReportDialogDefaults& defaults) = 0;
+    virtual std::optional<report::ReportRequest> askReport(const ReportDialogDefaults& defaults) = 0;
 };
 
 // The Qt implementation: QMessageBox and QFileDialog on the given parent.
@@ -100,7 +100,7 @@ public:
     std::optional<PasswordAnswer> askPassword(const QString& prompt, bool offerRemember) override;
     std::optional<NewPasswordAnswer> askNewPassword(const QString& prompt, bool offerRemember,
                                                     const QString& suggested = {}) override;
-    std::optional<exports::ReportRequest> askReport(const ReportDialogDefaults& defaults) override;
+    std::optional<report::ReportRequest> askReport(const ReportDialogDefaults& defaults) override;
 
 private:
     QWidget* m_parent = nullptr;

@@ -1,6 +1,7 @@
 #include "reportdialog.h"
 
 #include "pages/pagekit.h"
+#include "report/rules.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -9,6 +10,7 @@
 #include <QDialogButtonBox>
 #include <QFormLayout>
 #include <QGroupBox>
+#include <QHash>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QListWidget>
@@ -18,6 +20,7 @@
 namespace velentor::app {
 
 namespace {
+// The indicators an item of the chart list asks for: one, or a densitometry site's T-score columns.
 constexpr int kIndicatorRole = Qt::UserRole + 1;
 }
 
@@ -70,10 +73,10 @@ ReportDialog::ReportDialog(const ReportDialogDefaults& defaults, QWidget* parent
     auto* sections = new QGroupBox(QStringLiteral("Что включить:"), this);
     sections->setObjectName(QStringLiteral("ОтчётРазделы"));
     auto* sectionLayout = new QVBoxLayout(sections);
-    for (const exports::ReportSection section : exports::allReportSections()) {
-        const QString title = exports::reportSectionTitle(section);
+    for (const report::ReportSection section : report::allReportSections()) {
+        const QString title = report::reportSectionTitle(section);
         auto* box = new QCheckBox(title, sections);
-        box->setObjectName(QStringLiteral("ОтчётРаздел_") + exports::reportSectionKey(section));
+        box->setObjectName(QStringLiteral("ОтчётРаздел_") + report::reportSectionKey(section));
         box->setAccessibleName(QStringLiteral("Отчёт: включить раздел «%1»").arg(title));
         box->setChecked(true);
         connect(box, &QCheckBox::toggled, this, &ReportDialog::updateOk);
@@ -82,19 +85,34 @@ ReportDialog::ReportDialog(const ReportDialogDefaults& defaults, QWidget* parent
     }
     layout->addWidget(sections);
 
-    auto* chartsLabel =
-        new QLabel(QStringLiteral("Графики показателей (вне нормы рисуются всегда; отметьте, какие добавить):"), this);
+    auto* chartsLabel = new QLabel(QStringLiteral("Графики показателей (рисуются те, что вне нормы при последнем "
+                                                  "измерении и измерены за период не меньше 3 раз, не больше 12; "
+                                                  "отметьте, какие добавить; денситометрия — по участку):"),
+                                   this);
     chartsLabel->setWordWrap(true);
     layout->addWidget(chartsLabel);
     m_charts = new QListWidget(this);
     m_charts->setObjectName(QStringLiteral("ОтчётГрафики"));
     m_charts->setAccessibleName(QStringLiteral("Отчёт: показатели, для которых добавить графики"));
     m_charts->setMinimumHeight(160);
+    // A densitometry site is one chart with its T-score columns (YA and AM): one item for them all.
+    QHash<QString, QListWidgetItem*> sites;
     for (const auto& [kind, indicator] : defaults.indicators) {
-        auto* item = new QListWidgetItem(kind + QStringLiteral(": ") + indicator, m_charts);
-        item->setData(kIndicatorRole, indicator);
+        const QString site = report::tScoreSite(indicator);
+        if (!site.isEmpty() && sites.contains(site)) {
+            QListWidgetItem* item = sites.value(site);
+            item->setData(kIndicatorRole, item->data(kIndicatorRole).toStringList() << indicator);
+            continue;
+        }
+        const QString text = site.isEmpty() ? kind + QStringLiteral(": ") + indicator
+                                            : QStringLiteral("%1: участок «%2» (T-критерий)")
+                                                  .arg(kind, report::tScoreSiteText(site));
+        auto* item = new QListWidgetItem(text, m_charts);
+        item->setData(kIndicatorRole, QStringList{indicator});
         item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsUserCheckable);
         item->setCheckState(Qt::Unchecked);
+        if (!site.isEmpty())
+            sites.insert(site, item);
     }
     chartsLabel->setBuddy(m_charts);
     layout->addWidget(m_charts, 1);
@@ -121,9 +139,9 @@ QDate ReportDialog::today() const
 void ReportDialog::showWholeHistory()
 {
     QDate first;
-    const exports::ReportRequest r = request();
+    const report::ReportRequest r = request();
     if (m_defaults.earliest && !r.person.isEmpty())
-        first = m_defaults.earliest(r.person, r.sections.isEmpty() ? exports::allReportSections() : r.sections);
+        first = m_defaults.earliest(r.person, r.sections.isEmpty() ? report::allReportSections() : r.sections);
     const QDate last = today();
     // A person without dated records (or with all of them after today) gets today alone.
     m_from->setDate(first.isValid() && first <= last ? first : last);
@@ -136,7 +154,7 @@ void ReportDialog::showLastYears()
     m_to->setDate(today());
 }
 
-QCheckBox* ReportDialog::sectionBox(exports::ReportSection section) const
+QCheckBox* ReportDialog::sectionBox(report::ReportSection section) const
 {
     for (const auto& [s, box] : m_sections)
         if (s == section)
@@ -152,9 +170,9 @@ void ReportDialog::updateOk()
     m_buttons->button(QDialogButtonBox::Ok)->setEnabled(any && m_person->count() > 0);
 }
 
-exports::ReportRequest ReportDialog::request() const
+report::ReportRequest ReportDialog::request() const
 {
-    exports::ReportRequest r;
+    report::ReportRequest r;
     r.person = m_person->currentIndex() >= 0 ? m_person->currentText() : QString();
     r.from = m_from->date();
     r.to = m_to->date();
@@ -163,9 +181,11 @@ exports::ReportRequest ReportDialog::request() const
             r.sections << section;
     for (int i = 0; i < m_charts->count(); ++i) {
         const QListWidgetItem* item = m_charts->item(i);
-        const QString indicator = item->data(kIndicatorRole).toString();
-        if (item->checkState() == Qt::Checked && !r.extraCharts.contains(indicator))
-            r.extraCharts << indicator;
+        if (item->checkState() != Qt::Checked)
+            continue;
+        for (const QString& indicator : item->data(kIndicatorRole).toStringList())
+            if (!r.extraCharts.contains(indicator))
+                r.extraCharts << indicator;
     }
     return r;
 }

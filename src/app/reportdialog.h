@@ -1,7 +1,7 @@
 #pragma once
 
 #include "dialogservice.h"
-#include "export/report.h"
+#include "report/request.h"
 
 #include <QDialog>
 
@@ -31,12 +31,12 @@ public:
     explicit ReportDialog(const ReportDialogDefaults& defaults, QWidget* parent = nullptr);
 
     // What the controls say now; madeAt is left for the caller to set.
-    exports::ReportRequest request() const;
+    report::ReportRequest request() const;
 
     QComboBox* personPicker() const { return m_person; }
     QDateEdit* fromDate() const { return m_from; }
     QDateEdit* toDate() const { return m_to; }
-    QCheckBox* sectionBox(exports::ReportSection section) const;
+    QCheckBox* sectionBox(report::ReportSection section) const;
     QListWidget* chartList() const { return m_charts; }
     QDialogButtonBox* buttons() const { return m_buttons; }
     QPushButton* wholeHistoryButton() const { return m_wholeHistory; }
@@ -51,7 +51,7 @@ private:
     QComboBox* m_person = nullptr;
     QDateEdit* m_from = nullptr;
     QDateEdit* m_to = nullptr;
-    std::vector<std::pair<exports::ReportSection, QCheckBox*>> m_sections;
+    std::vector<std::pair<report::ReportSection, QCheckBox*>> m_sections;
     QListWidget* m_charts = nullptr;
     QDialogButtonBox* m_buttons = nullptr;
     QPushButton* m_wholeHistory = nullptr;

@@ -3,12 +3,11 @@
 #include "tform_glavn.h"
 
 #include "export/exporterror.h"
-#include "export/reportpdf.h"
 #include "guard.h"
 #include "pages/densitometrypage.h"
 #include "pages/labkindpages.h"
-#include "store/standardschema.h"
-#include "store/statement.h"
+#include "report/reader.h"
+#include "report/reportpdf.h"
 #include "store/storeerror.h"
 
 #include <QComboBox>
@@ -27,33 +26,6 @@
 namespace velentor::app {
 
 namespace {
-
-// Every name of the tables that keep names, each once, in the reader's alphabetical order; no empty name (a
-// report needs someone to be about).
-QStringList reportPersons(const store::Connection& connection)
-{
-    QStringList names;
-    const QStringList tables = store::standardschema::analysisTables() << QStringLiteral("Таб_Напоминания");
-    for (const QString& table : tables) {
-        if (!connection.hasTable(table))
-            continue;
-        const QList<store::ColumnInfo> columns = connection.columns(table);
-        if (std::none_of(columns.begin(), columns.end(),
-                         [](const store::ColumnInfo& c) { return c.name == QStringLiteral("Имя"); }))
-            continue;
-        store::Statement st(
-            connection,
-            QStringLiteral("SELECT DISTINCT Имя FROM %1 WHERE Имя IS NOT NULL").arg(store::quoteIdentifier(table)));
-        while (st.step()) {
-            const QString name = st.columnText(0);
-            if (!name.trimmed().isEmpty() && !names.contains(name))
-                names << name;
-        }
-    }
-    std::sort(names.begin(), names.end(),
-              [](const QString& a, const QString& b) { return QString::localeAwareCompare(a, b) < 0; });
-    return names;
-}
 
 QString withPdfExtension(const QString& fileName)
 {
@@ -76,7 +48,7 @@ QString reportFileName(const QString& person, const QDate& day)
 void TForm_Glavn::ОтчётДляВрачаClick()
 {
     ReportDialogDefaults defaults;
-    defaults.persons = reportPersons(Connection);
+    defaults.persons = report::personNames(Connection);
     if (defaults.persons.isEmpty()) {
         m_dialogs.information(QStringLiteral("В базе нет ни одного человека с записями: отчёт составить не о ком."));
         return;
@@ -88,8 +60,8 @@ void TForm_Glavn::ОтчётДляВрачаClick()
     defaults.today = now().date();
     defaults.from = defaults.today.addYears(-2);
     defaults.to = defaults.today;
-    defaults.earliest = [this](const QString& person, const QList<exports::ReportSection>& sections) {
-        return exports::earliestReportDate(Connection, person, sections);
+    defaults.earliest = [this](const QString& person, const QList<report::ReportSection>& sections) {
+        return report::earliestReportDate(Connection, person, sections);
     };
     for (const LabTablePage* page : std::initializer_list<const LabTablePage*>{БАК, ОАК, ОАМ})
         for (int i = 0; i < page->indicatorPicker()->count(); ++i)
@@ -97,11 +69,11 @@ void TForm_Glavn::ОтчётДляВрачаClick()
     for (int i = 0; i < Денситометрия->indicatorPicker()->count(); ++i)
         defaults.indicators.append({QStringLiteral("Ден"), Денситометрия->indicatorPicker()->itemText(i)});
 
-    std::optional<exports::ReportRequest> request = m_dialogs.askReport(defaults);
+    std::optional<report::ReportRequest> request = m_dialogs.askReport(defaults);
     if (!request)
         return;
     if (request->to < request->from) {
-        m_dialogs.warning(exports::reversedDatesMessage());
+        m_dialogs.warning(report::reversedDatesMessage());
         return;
     }
     if (request->person.isEmpty()) {
@@ -152,7 +124,7 @@ void TForm_Glavn::ОтчётДляВрачаClick()
     // Whatever else may fail on the way, the bar does not stay up.
     const auto hideAtExit = qScopeGuard(hideBar);
     try {
-        exports::writeReport(Connection, *request, path, progress);
+        report::writeReport(Connection, *request, path, progress);
     } catch (const exports::ExportError& e) {
         failure = e.message();
     } catch (const store::StoreError& e) {

@@ -16,7 +16,7 @@
 #include <sys/stat.h>
 
 using velentor::testing::WindowFixture;
-namespace exports = velentor::exports;
+namespace report = velentor::report;
 namespace app = velentor::app;
 
 namespace {
@@ -64,13 +64,13 @@ protected:
         return w;
     }
 
-    exports::ReportRequest request(const QString& person, const QDate& from, const QDate& to) const
+    report::ReportRequest request(const QString& person, const QDate& from, const QDate& to) const
     {
-        exports::ReportRequest r;
+        report::ReportRequest r;
         r.person = person;
         r.from = from;
         r.to = to;
-        r.sections = exports::allReportSections();
+        r.sections = report::allReportSections();
         return r;
     }
 
@@ -116,9 +116,9 @@ TEST_F(DoctorReport, WritesThePdfWhereChosenPrivateToTheUserAndTellsThePath)
     EXPECT_EQ(d.to, QDate(2026, 12, 16));
     EXPECT_EQ(d.today, QDate(2026, 12, 16));
     ASSERT_TRUE(d.earliest);
-    EXPECT_EQ(d.earliest(anna, exports::allReportSections()), QDate(2024, 3, 1));
-    EXPECT_EQ(d.earliest(QStringLiteral("Зоя"), exports::allReportSections()), QDate(2027, 1, 1));
-    EXPECT_FALSE(d.earliest(QStringLiteral("Зоя"), {exports::ReportSection::Bak}).isValid());
+    EXPECT_EQ(d.earliest(anna, report::allReportSections()), QDate(2024, 3, 1));
+    EXPECT_EQ(d.earliest(QStringLiteral("Зоя"), report::allReportSections()), QDate(2027, 1, 1));
+    EXPECT_FALSE(d.earliest(QStringLiteral("Зоя"), {report::ReportSection::Bak}).isValid());
     QStringList persons = d.persons;
     persons.sort();
     QStringList expected{anna, QStringLiteral("Анна"), QStringLiteral("Иван"), QStringLiteral("Зоя")};
@@ -219,7 +219,10 @@ TEST_F(DoctorReport, TheDialogStartsFromTheDefaultsAndNamesEveryControlInRussian
     d.to = QDate(2024, 3, 4);
     d.indicators = {{QStringLiteral("БАК"), QStringLiteral("Глюкоза")},
                     {QStringLiteral("ОАМ"), QStringLiteral("Глюкоза")},
-                    {QStringLiteral("ОАК"), QStringLiteral("Гемоглобин")}};
+                    {QStringLiteral("ОАК"), QStringLiteral("Гемоглобин")},
+                    {QStringLiteral("Ден"), QStringLiteral("Позв_L1_YA_Тпоказатель")},
+                    {QStringLiteral("Ден"), QStringLiteral("Позв_L1_МПК")},
+                    {QStringLiteral("Ден"), QStringLiteral("Позв_L1_AM_Тпоказатель")}};
     app::ReportDialog dialog(d);
 
     const QList<QWidget*> controls = dialog.findChildren<QWidget*>();
@@ -236,45 +239,59 @@ TEST_F(DoctorReport, TheDialogStartsFromTheDefaultsAndNamesEveryControlInRussian
     }
     EXPECT_GE(operated, 1 + 2 + 8 + 1 + 2); // person, two dates, eight sections, the list, two buttons
 
-    exports::ReportRequest r = dialog.request();
+    report::ReportRequest r = dialog.request();
     EXPECT_EQ(r.person, QStringLiteral("Иван"));
     EXPECT_EQ(r.from, d.from);
     EXPECT_EQ(r.to, d.to);
-    EXPECT_EQ(r.sections, exports::allReportSections());
+    EXPECT_EQ(r.sections, report::allReportSections());
     EXPECT_TRUE(r.extraCharts.isEmpty());
 
     // A name asked for twice (two kinds) is charted once; unticked sections go; none ticked disables OK.
     for (int i : {0, 1})
         dialog.chartList()->item(i)->setCheckState(Qt::Checked);
-    dialog.sectionBox(exports::ReportSection::Reminders)->setChecked(false);
+    dialog.sectionBox(report::ReportSection::Reminders)->setChecked(false);
     r = dialog.request();
     EXPECT_EQ(r.extraCharts, QStringList{QStringLiteral("Глюкоза")});
-    EXPECT_FALSE(r.sections.contains(exports::ReportSection::Reminders));
-    EXPECT_EQ(r.sections.size(), exports::allReportSections().size() - 1);
+    EXPECT_FALSE(r.sections.contains(report::ReportSection::Reminders));
+    EXPECT_EQ(r.sections.size(), report::allReportSections().size() - 1);
     QPushButton* ok = dialog.buttons()->button(QDialogButtonBox::Ok);
     EXPECT_TRUE(ok->isEnabled());
-    for (exports::ReportSection s : exports::allReportSections())
+    for (report::ReportSection s : report::allReportSections())
         dialog.sectionBox(s)->setChecked(false);
     EXPECT_FALSE(ok->isEnabled());
 
+    // A densitometry site is one item asking for its T-score columns together; other columns stay one each.
+    QStringList items;
+    for (int i = 0; i < dialog.chartList()->count(); ++i)
+        items << dialog.chartList()->item(i)->text();
+    EXPECT_EQ(items, (QStringList{QStringLiteral("БАК: Глюкоза"), QStringLiteral("ОАМ: Глюкоза"),
+                                  QStringLiteral("ОАК: Гемоглобин"),
+                                  QStringLiteral("Ден: участок «Позвоночник L1» (T-критерий)"),
+                                  QStringLiteral("Ден: Позв_L1_МПК")}));
+    for (int i : {0, 1})
+        dialog.chartList()->item(i)->setCheckState(Qt::Unchecked);
+    dialog.chartList()->item(3)->setCheckState(Qt::Checked);
+    EXPECT_EQ(dialog.request().extraCharts,
+              (QStringList{QStringLiteral("Позв_L1_YA_Тпоказатель"), QStringLiteral("Позв_L1_AM_Тпоказатель")}));
+
     // One click for the whole history of the picked person (of the ticked sections) up to today, one back to the
     // last two years.
-    QList<std::pair<QString, QList<exports::ReportSection>>> asked;
+    QList<std::pair<QString, QList<report::ReportSection>>> asked;
     d.today = QDate(2026, 12, 16);
-    d.earliest = [&](const QString& person, const QList<exports::ReportSection>& sections) {
+    d.earliest = [&](const QString& person, const QList<report::ReportSection>& sections) {
         asked.append({person, sections});
         return person == QStringLiteral("Иван") ? QDate(1990, 4, 5) : QDate();
     };
     {
         app::ReportDialog periods(d);
-        periods.sectionBox(exports::ReportSection::Oak)->setChecked(false);
+        periods.sectionBox(report::ReportSection::Oak)->setChecked(false);
         EXPECT_TRUE(hasCyrillic(periods.wholeHistoryButton()->accessibleName()));
         periods.wholeHistoryButton()->click();
         EXPECT_EQ(periods.request().from, QDate(1990, 4, 5));
         EXPECT_EQ(periods.request().to, QDate(2026, 12, 16));
         ASSERT_EQ(asked.size(), 1);
         EXPECT_EQ(asked.front().first, QStringLiteral("Иван"));
-        EXPECT_FALSE(asked.front().second.contains(exports::ReportSection::Oak));
+        EXPECT_FALSE(asked.front().second.contains(report::ReportSection::Oak));
         periods.lastYearsButton()->click();
         EXPECT_EQ(periods.request().from, QDate(2024, 12, 16));
         EXPECT_EQ(periods.request().to, QDate(2026, 12, 16));

@@ -2,7 +2,7 @@
 #include "../analysis/analysistestsupport.h"
 
 #include "app/reportdialog.h"
-#include "export/report.h"
+#include "report/request.h"
 
 #include <QStatusBar>
 
@@ -50,11 +50,11 @@ TEST_F(SaveFeedback, EverySaveNamesTheFileItWroteInTheStatusBar)
     auto& w = connectWithData();
     EXPECT_TRUE(window->statusBar()->isVisible());
     EXPECT_EQ(statusText(), QString());
-    velentor::exports::ReportRequest report;
+    velentor::report::ReportRequest report;
     report.person = QStringLiteral("Мария");
     report.from = QDate(2024, 1, 1);
     report.to = QDate(2024, 12, 31);
-    report.sections = velentor::exports::allReportSections();
+    report.sections = velentor::report::allReportSections();
 
     struct Case
     {
@@ -97,11 +97,11 @@ TEST_F(SaveFeedback, EverySaveNamesTheFileItWroteInTheStatusBar)
 TEST_F(SaveFeedback, TheReportIsSuggestedUnderThePersonsNameAndTheDate)
 {
     connectWithData();
-    velentor::exports::ReportRequest report;
+    velentor::report::ReportRequest report;
     report.person = QStringLiteral("Мария");
     report.from = QDate(2024, 1, 1);
     report.to = QDate(2024, 12, 31);
-    report.sections = velentor::exports::allReportSections();
+    report.sections = velentor::report::allReportSections();
     dialogs.reportAnswers.push_back(report);
     dialogs.saveAnswers.push_back(std::nullopt);
     window->ОтчётДляВрача->trigger();

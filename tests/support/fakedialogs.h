@@ -94,11 +94,11 @@ public:
     }
 
     // Answers with the next scripted request; a scripted nothing, or none left, is the user cancelling.
-    std::optional<exports::ReportRequest> askReport(const app::ReportDialogDefaults& defaults) override
+    std::optional<report::ReportRequest> askReport(const app::ReportDialogDefaults& defaults) override
     {
         boxes.push_back({"report", defaults.person, {}});
         lastReportDefaults = defaults;
-        std::optional<exports::ReportRequest> answer;
+        std::optional<report::ReportRequest> answer;
         if (!reportAnswers.empty()) {
             answer = reportAnswers.front();
             reportAnswers.pop_front();
@@ -130,7 +130,7 @@ public:
     bool rememberAnswer = false;    // the "remember" box of the password dialogs
     // Answers to the new-password dialog in turn (password, repeated, remember); nullopt or none left: cancelled.
     std::deque<std::optional<app::NewPasswordAnswer>> newPasswordAnswers;
-    std::deque<std::optional<exports::ReportRequest>> reportAnswers;
+    std::deque<std::optional<report::ReportRequest>> reportAnswers;
     std::optional<app::ReportDialogDefaults> lastReportDefaults;
 };
 

@@ -4,8 +4,8 @@
 
 #include "export/exporterror.h"
 #include "export/pendingfile.h"
-#include "export/report.h"
-#include "export/reportpdf.h"
+#include "report/reader.h"
+#include "report/reportpdf.h"
 #include "export/tableexport.h"
 
 #include "store/connection.h"
@@ -57,24 +57,18 @@ int onDatabase(const QString& file, const std::function<int(store::Connection&)>
 
 struct PersonTable
 {
-    exports::ReportSection section;
+    report::ReportSection section;
     const char* table;
 };
 
 // The sections whose rows carry a person's name.
 const PersonTable kPersonTables[] = {
-    {exports::ReportSection::Bak, "Таб_БАК"},
-    {exports::ReportSection::Oak, "Таб_ОАК"},
-    {exports::ReportSection::Oam, "Таб_ОАМ"},
-    {exports::ReportSection::Densitometry, "Таб_Ден"},
-    {exports::ReportSection::Reminders, "Таб_Напоминания"},
+    {report::ReportSection::Bak, "Таб_БАК"},
+    {report::ReportSection::Oak, "Таб_ОАК"},
+    {report::ReportSection::Oam, "Таб_ОАМ"},
+    {report::ReportSection::Densitometry, "Таб_Ден"},
+    {report::ReportSection::Reminders, "Таб_Напоминания"},
 };
-
-bool isAnalysisSection(exports::ReportSection s)
-{
-    return s == exports::ReportSection::Bak || s == exports::ReportSection::Oak || s == exports::ReportSection::Oam ||
-           s == exports::ReportSection::Densitometry;
-}
 
 bool hasNameColumn(const store::Connection& connection, const QString& table)
 {
@@ -88,7 +82,7 @@ bool hasNameColumn(const store::Connection& connection, const QString& table)
 
 // The tables the person is looked for in: those of the chosen sections that carry names, or, when only name-less
 // journals are chosen, every table that does.
-QStringList personTables(const store::Connection& connection, const QList<exports::ReportSection>& sections)
+QStringList personTables(const store::Connection& connection, const QList<report::ReportSection>& sections)
 {
     QStringList chosen, all;
     for (const PersonTable& t : kPersonTables) {
@@ -134,13 +128,13 @@ bool personKnown(const store::Connection& connection, const QString& person, con
 // The column names of the asked-for charts (a blank may stand for the underscore of a column name); nothing, after
 // saying which one no chosen analysis table has.
 std::optional<QStringList> chartColumns(const store::Connection& connection, const QStringList& asked,
-                                        const QList<exports::ReportSection>& sections)
+                                        const QList<report::ReportSection>& sections)
 {
     QStringList chosenColumns;
     QMap<QString, QString> elsewhere; // column -> an analysis table not chosen that has it
     for (const PersonTable& t : kPersonTables) {
         const QString table = QString::fromUtf8(t.table);
-        if (!isAnalysisSection(t.section) || !connection.hasTable(table))
+        if (!report::isAnalysisSection(t.section) || !connection.hasTable(table))
             continue;
         for (const store::ColumnInfo& column : connection.columns(table)) {
             const QString& name = column.name;
@@ -197,20 +191,20 @@ int commandReport(const QStringList& args)
     if (!parsed)
         return usageError(error);
     const QString file = parsed->positional.at(0);
-    exports::ReportRequest request;
+    report::ReportRequest request;
     request.person = parsed->value(QStringLiteral("--person"));
     if (request.person.isEmpty())
         return usageError(QStringLiteral("Не указано имя: --person ИМЯ."));
     const QString out = parsed->value(QStringLiteral("--output"));
     if (out.isEmpty())
         return usageError(QStringLiteral("Не указан файл отчёта: -o ОТЧЁТ.pdf."));
-    request.sections = exports::allReportSections();
+    request.sections = report::allReportSections();
     if (parsed->has(QStringLiteral("--kinds"))) {
         request.sections.clear();
         for (const QString& key :
              parsed->value(QStringLiteral("--kinds")).split(QLatin1Char(','), Qt::SkipEmptyParts)) {
-            exports::ReportSection s{};
-            if (!exports::reportSectionFromKey(key, &s))
+            report::ReportSection s{};
+            if (!report::reportSectionFromKey(key, &s))
                 return usageError(QStringLiteral("Неизвестный раздел «%1».").arg(key.trimmed()));
             if (!request.sections.contains(s))
                 request.sections << s;
@@ -243,7 +237,7 @@ int commandReport(const QStringList& args)
         if (wholeHistory) {
             // From the person's earliest record; with none before today the period is today.
             request.to = today;
-            const QDate earliest = exports::earliestReportDate(connection, request.person, request.sections);
+            const QDate earliest = report::earliestReportDate(connection, request.person, request.sections);
             request.from = earliest.isValid() && earliest <= request.to ? earliest : request.to;
         } else {
             // By default the last two years: what a doctor reads first.
@@ -252,7 +246,7 @@ int commandReport(const QStringList& args)
             if (!request.from.isValid())
                 request.from = request.to.addYears(-2);
         }
-        exports::writeReport(connection, request, out);
+        report::writeReport(connection, request, out);
         return kExitOk;
     });
     if (status == kExitOk)

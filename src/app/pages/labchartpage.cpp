@@ -1,9 +1,9 @@
 #include "labchartpage.h"
 
+#include "analysis/referencerange.h"
 #include "analysis/referencevalues.h"
 #include "app/charts.h"
 #include "app/rangeflags.h"
-#include "export/reportchart.h"
 #include "store/query.h"
 #include "store/textformat.h"
 
@@ -37,7 +37,7 @@ void LabChartPage::build(int groupNumber, const QString& buttonName)
                                 QColor(0xA3, 0x44, 0x44), false);
     m_series = addLineSeries(m_chart, QStringLiteral("SeriesГраф") + k, k, Qt::blue, false);
     m_flagMarkers = addFlagMarkers(m_chart, QStringLiteral("SeriesГраф%1ВнеНормы").arg(k), QStringLiteral("вне нормы"),
-                                   exports::chartFlagColour());
+                                   analysis::flagMarkerColour());
     m_chart->chart()->legend()->setVisible(false);
     layout->addWidget(m_chart, 1);
 

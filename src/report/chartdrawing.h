@@ -9,7 +9,8 @@
 
 class QPainter;
 
-namespace velentor::exports {
+// A small dated line chart drawn with QPainter alone, for the report's pages.
+namespace velentor::report::detail {
 
 // One value of a charted indicator: X a day serial, Y the value; flagged points are drawn in the second colour.
 struct ChartPoint
@@ -45,9 +46,8 @@ void drawReportChart(QPainter& painter, const QRectF& area, const QString& title
 void drawReportChart(QPainter& painter, const QRectF& area, const QString& title,
                      const std::vector<ChartSeries>& series, const std::vector<ChartLine>& lines);
 
-// The colours of the chart's points and the band lines.
+// The colours of the chart's points and the band lines, as the window draws them.
 QColor chartValueColour();
-QColor chartFlagColour();
 QColor chartBandColour();
 
-} // namespace velentor::exports
+} // namespace velentor::report::detail

@@ -1,4 +1,6 @@
-#include "reportchart.h"
+#include "chartdrawing.h"
+
+#include "analysis/referencerange.h"
 
 #include "store/dayserial.h"
 
@@ -10,7 +12,7 @@
 #include <algorithm>
 #include <cmath>
 
-namespace velentor::exports {
+namespace velentor::report::detail {
 
 namespace {
 
@@ -38,10 +40,6 @@ double niceStep(double span, int count)
 QColor chartValueColour()
 {
     return QColor(0x00, 0x00, 0xFF); // the program's indicator series colour
-}
-QColor chartFlagColour()
-{
-    return QColor(0xD0, 0x00, 0x00);
 }
 QColor chartBandColour()
 {
@@ -194,10 +192,10 @@ void drawReportChart(QPainter& painter, const QRectF& area, const QString& title
         }
     }
     // Out-of-range points as rings: told apart from the filled points in a black-and-white print too.
-    painter.setPen(QPen(chartFlagColour(), 1.3));
+    painter.setPen(QPen(analysis::flagMarkerColour(), 1.3));
     painter.setBrush(Qt::white);
     painter.drawPath(outOfRange);
     painter.restore();
 }
 
-} // namespace velentor::exports
+} // namespace velentor::report::detail
