@@ -8,8 +8,8 @@
 #include "app/examinationform.h"
 #include "app/pages/labkindpages.h"
 #include "app/tform_glavn.h"
-#include "store/dayserial.h"
 #include "store/connection.h"
+#include "store/dayserial.h"
 #include "store/query.h"
 #include "store/standardschema.h"
 
@@ -74,8 +74,7 @@ double openForm(app::TForm_Glavn& window, app::LabTablePage& page)
     t.start();
     page.newExaminationButton()->click();
     app::ExaminationForm* form = shownForm(window);
-    while (form && !(form->windowHandle() && form->windowHandle()->isExposed() && watch.painted) &&
-           t.elapsed() < 20000)
+    while (form && !(form->windowHandle() && form->windowHandle()->isExposed() && watch.painted) && t.elapsed() < 20000)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
     const double took = seconds(t);
     qApp->removeEventFilter(&watch);
@@ -190,9 +189,9 @@ void itemForm(const Settings& s, const QString& stress)
     for (int r = 0; r < s.runs; ++r) {
         const auto f = child(s, QStringLiteral("form"),
                              {QStringLiteral("form"), QStringLiteral("--dir"), oursFolder, QStringLiteral("--repeat"),
-                              QString::number(repeat), QStringLiteral("--person"), person, QStringLiteral("--indicator"),
-                              indicators.join(QLatin1Char('|')), QStringLiteral("--from"),
-                              entryDate(r * repeat).toString(Qt::ISODate)});
+                              QString::number(repeat), QStringLiteral("--person"), person,
+                              QStringLiteral("--indicator"), indicators.join(QLatin1Char('|')),
+                              QStringLiteral("--from"), entryDate(r * repeat).toString(Qt::ISODate)});
         if (f && f->count("save_show_s") && f->at("ok") != 0) {
             whole.push_back(f->at("open_whole_s"));
             scan.push_back(f->at("open_scan_s"));
@@ -204,7 +203,8 @@ void itemForm(const Settings& s, const QString& stress)
             body += QStringLiteral("INSERT INTO Таб_БАК (%1) VALUES (%2);\n")
                         .arg(columns.join(QLatin1Char(',')), values.join(QLatin1Char(',')));
         }
-        const std::vector<double> times = timerLines(shell(s, QStringLiteral("form"), shellDb, keyed(body, true), false));
+        const std::vector<double> times =
+            timerLines(shell(s, QStringLiteral("form"), shellDb, keyed(body, true), false));
         if (!times.empty())
             insert.push_back(std::max(median(times), 0.0005)); // the shell's timer counts whole milliseconds
     }

@@ -73,7 +73,8 @@ int columnOf(const store::Statement& st, const QString& name)
 // The panel of a person without examinations: the row entered last in the table.
 void panelOfLastEntered(const store::Connection& connection, const QString& table, PersonExaminations& known)
 {
-    store::Statement st(connection, QStringLiteral("SELECT * FROM %1 ORDER BY _rowid_ DESC LIMIT 1").arg(quoted(table)));
+    store::Statement st(connection,
+                        QStringLiteral("SELECT * FROM %1 ORDER BY _rowid_ DESC LIMIT 1").arg(quoted(table)));
     if (!st.step())
         return;
     known.panel = filledIndicators(st);
@@ -107,8 +108,7 @@ void admitColumns(const store::Connection& connection, const Examination& examin
         for (qsizetype c = store::schema::kFirstIndicatorColumn; c < columns.size() && !found; ++c)
             found = columns.at(c).name == name;
         if (!found)
-            throw store::StoreError(
-                QStringLiteral("В таблице «%1» нет показателя «%2».").arg(examination.table, name));
+            throw store::StoreError(QStringLiteral("В таблице «%1» нет показателя «%2».").arg(examination.table, name));
     }
 }
 
@@ -119,7 +119,8 @@ bool isEmptyCell(const QVariant& cell)
     if (!cell.isValid() || cell.isNull())
         return true;
     const int t = cell.typeId();
-    if (t != QMetaType::Double && t != QMetaType::LongLong && t != QMetaType::Int && cell.toString().trimmed().isEmpty())
+    if (t != QMetaType::Double && t != QMetaType::LongLong && t != QMetaType::Int &&
+        cell.toString().trimmed().isEmpty())
         return true;
     const std::optional<double> n = cellNumber(cell);
     return n && *n == 0;
@@ -138,8 +139,8 @@ PersonExaminations readPersonExaminations(const store::Connection& connection, c
     known.person = person;
     known.dataVersion = dataVersion(connection);
     {
-        store::Statement st(connection, QStringLiteral("SELECT _rowid_, Дата FROM %1 WHERE IFNULL(Имя, '') = ?")
-                                            .arg(quoted(table)));
+        store::Statement st(
+            connection, QStringLiteral("SELECT _rowid_, Дата FROM %1 WHERE IFNULL(Имя, '') = ?").arg(quoted(table)));
         st.bind(1, person);
         LatestPick latest;
         while (st.step()) {

@@ -27,10 +27,10 @@ struct PersonExaminations
         int day = 0; // the whole day of Дата
     };
     QString person;
-    std::vector<Row> rows;       // every row of the person, in no particular order
-    bool hasLatest = false;      // the person has an examination with a valid date
-    QDate latestDate;            // the latest examination (by Дата, the later entered on a tie)
-    QString latestSex;           // its Пол as stored
+    std::vector<Row> rows;          // every row of the person, in no particular order
+    bool hasLatest = false;         // the person has an examination with a valid date
+    QDate latestDate;               // the latest examination (by Дата, the later entered on a tie)
+    QString latestSex;              // its Пол as stored
     QSet<QString> latestIndicators; // its filled indicators (not empty, not 0)
     // The indicators the form lists first: those of the person's latest examination, or for a person without one
     // those of the examination entered last in the table, the lab's usual panel.
@@ -70,9 +70,9 @@ struct ExistingExamination
         QString typed;
     };
     qint64 rowid = 0;
-    int sameDayRows = 1;          // rows of that person on that day; the one entered last is offered
-    QList<Conflict> conflicts;    // filled cells of that row whose value differs from the typed one
-    QStringList alreadyEqual;     // filled cells that hold the typed value already
+    int sameDayRows = 1;       // rows of that person on that day; the one entered last is offered
+    QList<Conflict> conflicts; // filled cells of that row whose value differs from the typed one
+    QStringList alreadyEqual;  // filled cells that hold the typed value already
 };
 
 // The row of that person and day the form would add into (the one entered last), with what it already holds;

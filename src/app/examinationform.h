@@ -134,10 +134,10 @@ private:
     QLabel* m_notice = nullptr;
     QPushButton* m_save = nullptr;
     QPushButton* m_cancel = nullptr;
-    QList<IndicatorRow> m_rows;  // in the table's order
-    QList<int> m_order;          // indices into m_rows, as listed
+    QList<IndicatorRow> m_rows; // in the table's order
+    QList<int> m_order;         // indices into m_rows, as listed
     QList<Heading> m_headings;
-    QString m_arrangedFor;       // the person whose panel the list shows
+    QString m_arrangedFor; // the person whose panel the list shows
     bool m_shown = false;
 };
 

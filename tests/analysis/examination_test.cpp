@@ -81,8 +81,8 @@ TEST(ExaminationValues, AreReadAsTheGridsReadThem)
 
 TEST(ExaminationValues, ReadTheSameWhateverTheSystemLocale)
 {
-    for (const QLocale& l : {QLocale(QLocale::English, QLocale::UnitedStates), QLocale(QLocale::German),
-                             QLocale(QLocale::C)}) {
+    for (const QLocale& l :
+         {QLocale(QLocale::English, QLocale::UnitedStates), QLocale(QLocale::German), QLocale(QLocale::C)}) {
         SCOPED_TRACE(l.name().toStdString());
         QLocale::setDefault(l);
         expectReadings(valueCases());
@@ -143,17 +143,19 @@ TEST_F(ExaminationRanges, ATypedValueIsHeldAgainstTheRangeOfThePickedSex)
         EXPECT_EQ(normText(r, table, indicator, QString::fromUtf8(c.sex)), QString::fromUtf8(c.norm));
     }
     // A text column's number is judged; its words are not.
-    const RangeJudgement text = judgeReading(ranges, QStringLiteral("Таб_БАК"), QStringLiteral("Мочевина"),
-                                             QStringLiteral("м"), readValue({QStringLiteral("Мочевина"), FieldType::Text},
-                                                                            QStringLiteral("9,9")));
+    const RangeJudgement text =
+        judgeReading(ranges, QStringLiteral("Таб_БАК"), QStringLiteral("Мочевина"), QStringLiteral("м"),
+                     readValue({QStringLiteral("Мочевина"), FieldType::Text}, QStringLiteral("9,9")));
     EXPECT_EQ(text.flag, RangeFlag::Above);
     EXPECT_EQ(text.toolTip, QStringLiteral("выше нормы (макс. 7,4)"));
 }
 
 TEST(ExaminationList, ThePanelComesFirstEachGroupInTheTablesOrder)
 {
-    const QList<IndicatorColumn> columns = {{QStringLiteral("a"), FieldType::Float}, {QStringLiteral("b"), FieldType::Float},
-                                            {QStringLiteral("c"), FieldType::Float}, {QStringLiteral("d"), FieldType::Float},
+    const QList<IndicatorColumn> columns = {{QStringLiteral("a"), FieldType::Float},
+                                            {QStringLiteral("b"), FieldType::Float},
+                                            {QStringLiteral("c"), FieldType::Float},
+                                            {QStringLiteral("d"), FieldType::Float},
                                             {QStringLiteral("e"), FieldType::Float}};
     struct Case
     {

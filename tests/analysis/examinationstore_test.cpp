@@ -17,7 +17,8 @@ class ExaminationStore : public testing::RulesFixture
 {
 protected:
     // Inserts a row (day serial with an optional time of day) and returns its rowid.
-    qint64 addRow(const QString& name, double date, const QString& sex, const QList<std::pair<QString, QVariant>>& values)
+    qint64 addRow(const QString& name, double date, const QString& sex,
+                  const QList<std::pair<QString, QVariant>>& values)
     {
         QStringList columns = {QStringLiteral("Имя"), QStringLiteral("Дата"), QStringLiteral("Пол")};
         QVariantList bound = {name.isNull() ? QVariant() : QVariant(name), date, sex};
@@ -81,8 +82,8 @@ protected:
 
 TEST_F(ExaminationStore, ThePersonsLatestExaminationGivesTheSexAndThePanel)
 {
-    const QString g = QStringLiteral("Глюкоза"), c = QStringLiteral("Холестерин_общий"),
-                  u = QStringLiteral("Мочевина"), a = QStringLiteral("Альбумин");
+    const QString g = QStringLiteral("Глюкоза"), c = QStringLiteral("Холестерин_общий"), u = QStringLiteral("Мочевина"),
+                  a = QStringLiteral("Альбумин");
     const qint64 older = addRow(QStringLiteral("Анна"), serial(2024, 3, 1), QStringLiteral("ж"), {{g, 5.0}, {c, 4.0}});
     // Entered later, dated earlier: not the latest.
     const qint64 backfilled = addRow(QStringLiteral("Анна"), serial(2020, 1, 1), QStringLiteral("м"), {{a, 40.0}});
@@ -117,17 +118,20 @@ TEST_F(ExaminationStore, ThePersonsLatestExaminationGivesTheSexAndThePanel)
 
 TEST_F(ExaminationStore, AnExaminationOnTheSameDayIsFoundWithWhatItHoldsAlready)
 {
-    const QString g = QStringLiteral("Глюкоза"), c = QStringLiteral("Холестерин_общий"),
-                  u = QStringLiteral("Мочевина"), a = QStringLiteral("Альбумин");
+    const QString g = QStringLiteral("Глюкоза"), c = QStringLiteral("Холестерин_общий"), u = QStringLiteral("Мочевина"),
+                  a = QStringLiteral("Альбумин");
     addRow(QStringLiteral("Анна"), serial(2026, 12, 15), QStringLiteral("ж"), {{g, 9.0}});
     const qint64 first = addRow(QStringLiteral("Анна"), serial(2026, 12, 16), QStringLiteral("ж"), {{g, 9.0}});
     // Same day with a time of day; entered last, so it is the one offered.
-    const qint64 second = addRow(QStringLiteral("Анна"), serial(2026, 12, 16) + 0.4, QStringLiteral("ж"),
-                                 {{g, 5.5}, {c, 4.0}, {u, 0.0}});
+    const qint64 second =
+        addRow(QStringLiteral("Анна"), serial(2026, 12, 16) + 0.4, QStringLiteral("ж"), {{g, 5.5}, {c, 4.0}, {u, 0.0}});
     addRow(QStringLiteral("Борис"), serial(2026, 12, 16), QStringLiteral("м"), {{g, 1.0}});
     const PersonExaminations known = readPersonExaminations(db, kBak, QStringLiteral("Анна"));
 
-    Examination e{kBak, QStringLiteral("Анна"), QDate(2026, 12, 16), QStringLiteral("ж"),
+    Examination e{kBak,
+                  QStringLiteral("Анна"),
+                  QDate(2026, 12, 16),
+                  QStringLiteral("ж"),
                   {{g, 5.5}, {c, 4.5}, {u, 6.0}, {a, 40.0}}};
     const std::optional<ExistingExamination> found = findExisting(db, e, known);
     ASSERT_TRUE(found.has_value());
@@ -187,7 +191,8 @@ TEST_F(ExaminationStore, AWriteTheFileRefusesLeavesTheTableAsItWas)
     const Case cases[] = {
         {"a column the table lacks", {{QStringLiteral("Глюкоза"), 5.0}, {QStringLiteral("Нет_такого"), 1.0}}, nullptr},
         {"a leading column given as a value", {{QStringLiteral("Имя"), QStringLiteral("x")}}, nullptr},
-        {"the engine refuses", {{QStringLiteral("Глюкоза"), 5.0}},
+        {"the engine refuses",
+         {{QStringLiteral("Глюкоза"), 5.0}},
          "CREATE TRIGGER refuse AFTER INSERT ON Таб_БАК BEGIN SELECT RAISE(ABORT, 'отказ'); END"},
     };
     for (const Case& c : cases) {
@@ -203,11 +208,11 @@ TEST_F(ExaminationStore, AWriteTheFileRefusesLeavesTheTableAsItWas)
 
 TEST_F(ExaminationStore, AddingIntoARowFillsOnlyItsEmptyCellsAndNeverOverwrites)
 {
-    const QString g = QStringLiteral("Глюкоза"), c = QStringLiteral("Холестерин_общий"),
-                  u = QStringLiteral("Мочевина"), a = QStringLiteral("Альбумин");
+    const QString g = QStringLiteral("Глюкоза"), c = QStringLiteral("Холестерин_общий"), u = QStringLiteral("Мочевина"),
+                  a = QStringLiteral("Альбумин");
     const qint64 rowid = addRow(QStringLiteral("Анна"), serial(2026, 12, 16), QString(), {{g, 5.5}, {u, 0.0}});
-    const Examination e{kBak, QStringLiteral("Анна"), QDate(2026, 12, 16), QStringLiteral("ж"),
-                        {{g, 5.5}, {c, 4.5}, {u, 6.0}}};
+    const Examination e{
+        kBak, QStringLiteral("Анна"), QDate(2026, 12, 16), QStringLiteral("ж"), {{g, 5.5}, {c, 4.5}, {u, 6.0}}};
     addIntoExamination(db, e, rowid);
     QMap<QString, QVariant> cells = row(rowid);
     EXPECT_EQ(cells.value(g).toDouble(), 5.5);
@@ -217,8 +222,8 @@ TEST_F(ExaminationStore, AddingIntoARowFillsOnlyItsEmptyCellsAndNeverOverwrites)
     EXPECT_EQ(count(), 1);
 
     // Filled with another value since it was looked at: nothing is written, not even the empty cells.
-    const Examination late{kBak, QStringLiteral("Анна"), QDate(2026, 12, 16), QStringLiteral("ж"),
-                           {{a, 40.0}, {c, 9.9}}};
+    const Examination late{
+        kBak, QStringLiteral("Анна"), QDate(2026, 12, 16), QStringLiteral("ж"), {{a, 40.0}, {c, 9.9}}};
     try {
         addIntoExamination(db, late, rowid);
         ADD_FAILURE() << "a filled cell was overwritten";

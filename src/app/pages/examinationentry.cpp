@@ -5,8 +5,8 @@
 #include "store/query.h"
 
 #include <QComboBox>
-#include <QEvent>
 #include <QDateEdit>
+#include <QEvent>
 #include <QKeySequence>
 #include <QPushButton>
 
@@ -24,7 +24,10 @@ namespace {
 class ClickAtOnce : public QObject
 {
 public:
-    explicit ClickAtOnce(QAbstractButton* button) : QObject(button), m_button(button) { button->installEventFilter(this); }
+    explicit ClickAtOnce(QAbstractButton* button) : QObject(button), m_button(button)
+    {
+        button->installEventFilter(this);
+    }
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override
