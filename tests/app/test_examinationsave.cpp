@@ -142,9 +142,16 @@ TEST_F(ExaminationFormTest, BadInputIsSaidAndTheFormKeepsEverything)
         EXPECT_EQ(form(), nullptr);
     }
 
-    // A value the column cannot take is said at once, before any save.
+    // An impossible date and a value the column cannot take are said at once, before any save.
     ExaminationForm* f = openByShortcut();
     ASSERT_NE(f, nullptr);
+    press(Qt::Key_A, Qt::ControlModifier);
+    type(QStringLiteral("31.02.2024"));
+    press(Qt::Key_Return);
+    EXPECT_EQ(f->notice()->text(),
+              QStringLiteral("Такой даты нет: «31.02.2024». Введите дату в виде дд.мм.гггг, например 16.12.2026."));
+    EXPECT_EQ(f->dateField()->text(), QStringLiteral("31.02.2024"));
+    f->dateField()->setText(QStringLiteral("16.12.2026"));
     f->valueField(kGlucose)->setFocus();
     type(QStringLiteral("7.2.1"));
     EXPECT_TRUE(f->valueField(kGlucose)->accessibleDescription().contains(
@@ -163,6 +170,41 @@ TEST_F(ExaminationFormTest, BadInputIsSaidAndTheFormKeepsEverything)
     EXPECT_EQ(dialogs.texts().size(), 2);
     EXPECT_EQ(form(), nullptr);
     EXPECT_EQ(stored(kBak).size(), before + 1);
+}
+
+TEST_F(ExaminationFormTest, ADensitometryExaminationIsShownOnItsPageWithItsTScoreFlag)
+{
+    createDatabase();
+    auto& w = connected();
+    w.Закладки_Главные->setCurrentWidget(w.Денситометрия);
+    w.Закладки_денситометрия->setCurrentWidget(w.Таблицы_ден);
+    const QString tScore = QStringLiteral("Позв_L1_YA_Тпоказатель");
+    pickIndicator(w.ComboBoxПокзатель_Ден, tScore);
+    ExaminationForm* f = openByShortcut();
+    ASSERT_NE(f, nullptr);
+    type(QStringLiteral("Анна"));
+    f->dateField()->setText(QStringLiteral("02.12.2026"));
+    f->sexField()->setCurrentIndex(1);
+    f->valueField(tScore)->setText(QStringLiteral("-2,7"));
+    EXPECT_EQ(f->valueField(tScore)->accessibleDescription(),
+              QStringLiteral("норма: не ниже −1; ниже нормы (остеопороз: T ≤ −2,5)"));
+    f->valueField(QStringLiteral("Рост"))->setText(QStringLiteral("168"));
+    f->saveButton()->click();
+
+    EXPECT_TRUE(dialogs.boxes.isEmpty()) << dialogs.texts().join(QLatin1Char('|')).toStdString();
+    EXPECT_EQ(form(), nullptr);
+    const QList<QMap<QString, QVariant>> rows = stored(QStringLiteral("Таб_Ден"));
+    ASSERT_EQ(rows.size(), 1);
+    EXPECT_TRUE(sameCells(rows[0], cells(QStringLiteral("Анна"), QDate(2026, 12, 2), QStringLiteral("ж"),
+                                         {{tScore, -2.7}, {QStringLiteral("Рост"), 168.0}})))
+        << text(rows[0]);
+    EXPECT_EQ(w.ComboBoxИмя_Ден->currentText(), QStringLiteral("Анна"));
+    EXPECT_EQ(w.ВсегоЗапДен->text(), QStringLiteral("Всего записей: 1"));
+    EXPECT_EQ(points(w.SeriesГрафДен), QList<QPointF>{QPointF(x(day(2026, 12, 2)), -2.7)});
+    store::Query& q = *w.QueryДен;
+    const QModelIndex cell = w.ТаблицаДен->model()->index(q.currentRow(), q.fieldIndex(tScore));
+    EXPECT_EQ(w.ТаблицаДен->model()->data(cell, Qt::ForegroundRole).value<QBrush>().color(),
+              velentor::analysis::flagColour(velentor::analysis::RangeFlag::Osteoporosis));
 }
 
 TEST_F(ExaminationFormTest, AnExaminationOfTheSameDayIsSaidAndNoValueIsEverOverwritten)
