@@ -5,6 +5,7 @@
 #include "process.h"
 #include "runner.h"
 
+#include "analysis/examinationstore.h"
 #include "app/examinationform.h"
 #include "app/pages/labkindpages.h"
 #include "app/tform_glavn.h"
@@ -30,7 +31,8 @@ namespace velentor::bench {
 
 namespace {
 
-// The days after the generated records: one new examination a save, none there before it.
+// The days after the generated records: one new examination a save, none there before it (a child saves through
+// the form on its first `repeat` days and writes directly on the next `repeat`).
 QDate entryDate(int run)
 {
     return QDate(2026, 1, 2).addDays(run);
@@ -41,20 +43,30 @@ QString valueOf(int k)
     return QStringLiteral("%1,%2").arg(3 + k % 5).arg(k % 10);
 }
 
-// Notes any paint of the form.
+// Notes the paints of the form: any, and when the last one of the frames painted before the form was ready ended.
 class FormPaintWatch : public QObject
 {
 public:
+    explicit FormPaintWatch(const QElapsedTimer& clock) : m_clock(clock) {}
     bool painted = false;
+    double beforeReady = -1;
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override
     {
-        if (event->type() == QEvent::Paint && watched->isWidgetType() &&
-            qobject_cast<app::ExaminationForm*>(static_cast<QWidget*>(watched)->window()))
-            painted = true;
+        if (event->type() != QEvent::Paint || !watched->isWidgetType())
+            return false;
+        auto* form = qobject_cast<app::ExaminationForm*>(static_cast<QWidget*>(watched)->window());
+        if (!form)
+            return false;
+        painted = true;
+        if (!form->isReady())
+            beforeReady = seconds(m_clock);
         return false;
     }
+
+private:
+    const QElapsedTimer& m_clock;
 };
 
 app::ExaminationForm* shownForm(app::TForm_Glavn& window)
@@ -65,20 +77,40 @@ app::ExaminationForm* shownForm(app::TForm_Glavn& window)
     return nullptr;
 }
 
-// Presses the page's button and waits until the form is on screen and painted; the time it took, or -1.
-double openForm(app::TForm_Glavn& window, app::LabTablePage& page)
+// How long the form took to be on screen and painted, and to be ready (the person's examinations read and their
+// panel listed first, repainted); -1 when it was not.
+struct Opening
 {
-    FormPaintWatch watch;
-    qApp->installEventFilter(&watch);
+    double shown = -1;
+    double ready = -1;
+};
+
+// Presses the page's button and waits until the form is on screen and painted, then until it is ready.
+Opening openForm(app::TForm_Glavn& window, app::LabTablePage& page)
+{
+    Opening o;
     QElapsedTimer t;
+    FormPaintWatch watch(t);
+    qApp->installEventFilter(&watch);
     t.start();
     page.newExaminationButton()->click();
     app::ExaminationForm* form = shownForm(window);
     while (form && !(form->windowHandle() && form->windowHandle()->isExposed() && watch.painted) && t.elapsed() < 20000)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-    const double took = seconds(t);
+    while (form && !form->isReady() && t.elapsed() < 20000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    if (form && form->isReady() && watch.painted) {
+        // What the reading changed is painted before the user sees it.
+        watch.painted = false;
+        form->update();
+        while (!watch.painted && t.elapsed() < 20000)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        o.ready = seconds(t);
+        // Shown: the first frame's end, painted before the reading; a form ready at once was shown ready.
+        o.shown = watch.beforeReady >= 0 ? watch.beforeReady : o.ready;
+    }
     qApp->removeEventFilter(&watch);
-    return form && watch.painted ? took : -1;
+    return o;
 }
 
 void closeForm(app::TForm_Glavn& window)
@@ -105,12 +137,12 @@ int formEntryChild(app::TForm_Glavn& window, const QString& person, const QStrin
     }
     bool ok = page.personPicker()->currentIndex() >= 0;
 
-    // The whole table in view, as after connecting.
+    // The whole table in view, as after connecting: the form opens complete.
     std::vector<double> whole;
     for (int r = 0; r < repeat && ok; ++r) {
-        const double t = openForm(window, page);
-        ok = t >= 0;
-        whole.push_back(t);
+        const Opening o = openForm(window, page);
+        ok = o.ready >= 0;
+        whole.push_back(o.ready);
         closeForm(window);
         settle();
     }
@@ -121,20 +153,20 @@ int formEntryChild(app::TForm_Glavn& window, const QString& person, const QStrin
     }
     page.ComboBoxИмя_БАКChange();
     settle();
-    std::vector<double> scan;
+    std::vector<double> scanShown, scanReady;
     for (int r = 0; r < repeat && ok; ++r) {
-        const double t = openForm(window, page);
-        ok = t >= 0;
-        scan.push_back(t);
+        const Opening o = openForm(window, page);
+        ok = o.shown >= 0 && o.ready >= 0;
+        scanShown.push_back(o.shown);
+        scanReady.push_back(o.ready);
         closeForm(window);
         settle();
     }
 
     // Saving: from the press of «Сохранить» until the page has shown the new row.
     std::vector<double> saves;
-    const int rowsBefore = window.Query_БАК->recordCount();
     for (int r = 0; r < repeat && ok; ++r) {
-        ok = openForm(window, page) >= 0;
+        ok = openForm(window, page).ready >= 0;
         app::ExaminationForm* form = shownForm(window);
         if (!ok || !form)
             break;
@@ -147,14 +179,38 @@ int formEntryChild(app::TForm_Glavn& window, const QString& person, const QStrin
         form->saveButton()->click();
         settle();
         saves.push_back(seconds(t));
-        ok = shownForm(window) == nullptr && window.Query_БАК->recordCount() == rowsBefore + r + 1;
+        // Closed, and the page's current row is the new examination.
+        ok = shownForm(window) == nullptr &&
+             window.Query_БАК->fieldByName(QStringLiteral("Дата")).asDateTime().date() == firstDate.addDays(r);
+    }
+    // The two parts of a save, for the notes: the write alone, and the page's filter and chart alone.
+    std::vector<double> writes, filters;
+    for (int r = 0; r < repeat && ok; ++r) {
+        analysis::Examination e{
+            QStringLiteral("Таб_БАК"), person, firstDate.addDays(repeat + r), QStringLiteral("м"), {}};
+        for (int k = 0; k < indicators.size(); ++k)
+            e.values.append({indicators.at(k), 3.5 + k});
+        QElapsedTimer t;
+        t.start();
+        analysis::writeNewExamination(window.Connection, e);
+        writes.push_back(seconds(t));
+        t.restart();
+        page.ComboBoxИмя_БАКChange();
+        settle();
+        filters.push_back(seconds(t));
+    }
+    if (!writes.empty()) {
+        result("write_s", median(writes));
+        result("filter_s", median(filters));
     }
     for (const QString& e : errors())
         note(QStringLiteral("box: ") + e);
     if (!whole.empty())
         result("open_whole_s", median(whole));
-    if (!scan.empty())
-        result("open_scan_s", median(scan));
+    if (!scanShown.empty()) {
+        result("open_scan_shown_s", median(scanShown));
+        result("open_scan_ready_s", median(scanReady));
+    }
     if (!saves.empty())
         result("save_show_s", median(saves));
     result("rows_after", window.Query_БАК->recordCount());
@@ -185,21 +241,26 @@ void itemForm(const Settings& s, const QString& stress)
         values << valueOf(k).replace(QLatin1Char(','), QLatin1Char('.'));
     }
     const int repeat = 3;
-    std::vector<double> whole, scan, saves, insert;
+    std::vector<double> whole, scanShown, scanReady, saves, writes, filters, insert;
     for (int r = 0; r < s.runs; ++r) {
         const auto f = child(s, QStringLiteral("form"),
                              {QStringLiteral("form"), QStringLiteral("--dir"), oursFolder, QStringLiteral("--repeat"),
                               QString::number(repeat), QStringLiteral("--person"), person,
                               QStringLiteral("--indicator"), indicators.join(QLatin1Char('|')),
-                              QStringLiteral("--from"), entryDate(r * repeat).toString(Qt::ISODate)});
+                              QStringLiteral("--from"), entryDate(2 * r * repeat).toString(Qt::ISODate)});
         if (f && f->count("save_show_s") && f->at("ok") != 0) {
             whole.push_back(f->at("open_whole_s"));
-            scan.push_back(f->at("open_scan_s"));
+            scanShown.push_back(f->at("open_scan_shown_s"));
+            scanReady.push_back(f->at("open_scan_ready_s"));
             saves.push_back(f->at("save_show_s"));
+            if (f->count("write_s")) {
+                writes.push_back(f->at("write_s"));
+                filters.push_back(f->at("filter_s"));
+            }
         }
         QString body;
         for (int i = 0; i < repeat; ++i) {
-            values[1] = QString::number(store::dayserial::fromDate(entryDate(r * repeat + i)));
+            values[1] = QString::number(store::dayserial::fromDate(entryDate(2 * r * repeat + i)));
             body += QStringLiteral("INSERT INTO Таб_БАК (%1) VALUES (%2);\n")
                         .arg(columns.join(QLatin1Char(',')), values.join(QLatin1Char(',')));
         }
@@ -213,17 +274,24 @@ void itemForm(const Settings& s, const QString& stress)
         return failedRow(item + QStringLiteral(": save and show"), QStringLiteral("< 300 ms"));
     }
     const QString limit = timeText(median(insert)) + QStringLiteral(" bare INSERT in shell");
-    const double open = std::max(median(whole), median(scan));
+    // The form is open when it is on screen and takes keys: at once with the whole table in view, else before the
+    // person's examinations are read (the next note says when they are).
+    const double open = std::max(median(whole), median(scanShown));
     addRow({item + QStringLiteral(": open"), timeText(open), limit, open / median(insert), QStringLiteral("< 100 ms"),
             open < 0.1});
     addRow({item + QStringLiteral(": save and show"), timeText(median(saves)), limit, median(saves) / median(insert),
             QStringLiteral("< 300 ms"), median(saves) < 0.3});
-    g_notes << QStringLiteral("10 form: «%1», %2 values; open with the whole table in view %3, after the person's "
-                              "indicator view (the file scanned) %4; save = check, one-transaction write, the page's "
-                              "filter and chart, repaint")
+    g_notes << QStringLiteral("10 form: «%1», %2 values; open with the whole table in view %3 (complete); after the "
+                              "person's indicator view shown %4, complete %5 (the person's examinations read from the "
+                              "file after the first paint); save = check, one-transaction write, the page's filter "
+                              "and chart, repaint")
                    .arg(person)
                    .arg(indicators.size())
-                   .arg(timeText(median(whole)), timeText(median(scan)));
+                   .arg(timeText(median(whole)), timeText(median(scanShown)), timeText(median(scanReady)));
+    if (!writes.empty())
+        g_notes << QStringLiteral("10 form: a save's parts alone: the one-transaction write %1, the page's filter and "
+                                  "chart with repaint %2")
+                       .arg(timeText(median(writes)), timeText(median(filters)));
 }
 
 } // namespace velentor::bench

@@ -17,8 +17,9 @@ struct Settings;
 
 // The measured side of the form item, in a child process whose window has connected (see children.h): on the БАК
 // page with the person picked, opening the form for a new examination with the whole table in view and then after
-// an indicator view (RESULT open_whole_s, open_scan_s), and saving an examination of the given indicators, dated
-// firstDate and the days after it, until the page shows it in the indicator view (RESULT save_show_s), each
+// an indicator view (RESULT open_whole_s; open_scan_shown_s, open_scan_ready_s), and saving an examination of the given
+// indicators, dated firstDate and the days after it, until the page shows it in the indicator view (RESULT
+// save_show_s), each
 // --repeat times.
 int formEntryChild(app::TForm_Glavn& window, const QString& person, const QStringList& indicators, int repeat,
                    const QDate& firstDate, const std::function<void()>& settle,

@@ -170,6 +170,14 @@ PersonExaminations readPersonExaminations(const store::Connection& connection, c
     return known;
 }
 
+PersonExaminations lastEnteredExamination(const store::Connection& connection, const QString& table)
+{
+    PersonExaminations known;
+    known.dataVersion = dataVersion(connection);
+    panelOfLastEntered(connection, table, known);
+    return known;
+}
+
 PersonExaminations personExaminationsIn(store::Query& wholeTable, const QString& person)
 {
     PersonExaminations known;

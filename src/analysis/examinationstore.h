@@ -47,6 +47,8 @@ PersonExaminations readPersonExaminations(const store::Connection& connection, c
 // Reads it from a query that holds every row and column of the table in memory (the page's whole-table view), with
 // no scan of the file; the panel of a person without examinations is the one of the row entered last.
 PersonExaminations personExaminationsIn(store::Query& wholeTable, const QString& person);
+// Only the panel of the examination entered last in the table (for a form with no person yet): no scan of the file.
+PersonExaminations lastEnteredExamination(const store::Connection& connection, const QString& table);
 // The change counter of the database for other connections (PRAGMA data_version).
 qint64 dataVersion(const store::Connection& connection);
 

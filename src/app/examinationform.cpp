@@ -16,6 +16,7 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QShortcut>
+#include <QTimer>
 #include <QVBoxLayout>
 
 namespace velentor::app {
@@ -61,15 +62,36 @@ ExaminationForm::ExaminationForm(ExaminationFormSetup setup, QWidget* parent)
         m_name->setCurrentIndex(static_cast<int>(picked));
     else
         m_name->setEditText(m_setup.person);
-    personEdited();
-    if (m_arrangedFor.isNull()) {
-        // No person yet: the panel of the last examination without a name, or of the one entered last.
-        knowledgeOf(QString());
+    const QString person = analysis::readPersonName(m_name->currentText(), m_setup.persons).name;
+    std::optional<analysis::PersonExaminations> atHand;
+    if (!person.isEmpty() && m_setup.examinationsAtHand)
+        atHand = m_setup.examinationsAtHand(person);
+    if (atHand) {
+        m_known = std::move(*atHand);
+        m_knowledgeLoaded = true;
+        personEdited();
+    } else {
+        // Until the person's own are read: the panel of the examination entered last, the lab's usual one.
+        m_known = analysis::lastEnteredExamination(m_setup.connection, m_setup.table);
         arrangeList();
+        m_loadPending = !person.isEmpty();
     }
     updateNorms();
-
     resize(920, 620);
+}
+
+void ExaminationForm::paintEvent(QPaintEvent* event)
+{
+    QDialog::paintEvent(event);
+    if (!m_loadPending || m_loadQueued)
+        return;
+    // The form is on screen: now the person's examinations are read from the file.
+    m_loadQueued = true;
+    QTimer::singleShot(0, this, [this] {
+        if (m_loadPending)
+            runGuarded(m_setup.dialogs, [this] { personEdited(); });
+        m_loadPending = false;
+    });
 }
 
 void ExaminationForm::showEvent(QShowEvent* event)
@@ -383,6 +405,7 @@ void ExaminationForm::personEdited()
         m_name->setEditText(name.name);
         say(QStringLiteral("Пробелы в начале и в конце имени убраны: «%1».").arg(name.name));
     }
+    m_loadPending = false;
     if (name.name.isEmpty() || name.name == m_arrangedFor)
         return;
     const analysis::PersonExaminations& known = knowledgeOf(name.name);

@@ -11,6 +11,7 @@
 #include <QStringList>
 
 #include <functional>
+#include <optional>
 
 class QComboBox;
 class QGridLayout;
@@ -45,9 +46,11 @@ struct ExaminationFormSetup
     QStringList persons;
     QString person; // picked at the start; may be empty
     QDate today;
-    // What is known of a person's examinations of the kind; the page reads it from its whole-table view when it has
-    // one. Throws store::StoreError.
+    // What is known of a person's examinations of the kind, read from the file where need be (a scan of the table).
+    // Throws store::StoreError.
     std::function<analysis::PersonExaminations(const QString& person)> examinationsOf;
+    // The same when the page holds it without reading the file (its whole-table view), else nothing.
+    std::function<std::optional<analysis::PersonExaminations>(const QString& person)> examinationsAtHand;
     // Runs once the form has saved and closed: the page shows the new examination.
     std::function<void(const SavedExamination&)> showSaved;
 };
@@ -74,6 +77,9 @@ public:
     QStringList listedIndicators() const;
     QStringList shownIndicators() const;
     bool hasTypedValues() const;
+    // False until the person's examinations are read: when the page did not hold them, the form shows at once and
+    // reads them from the file right after its first paint, then lists their panel first and takes their sex.
+    bool isReady() const { return !m_loadPending; }
 
     // «Сохранить»: checks, asks where needed, writes, closes and lets the page show the examination.
     void save();
@@ -83,6 +89,7 @@ public:
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
     void showEvent(QShowEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
 
 private:
     struct IndicatorRow
@@ -139,6 +146,8 @@ private:
     QList<Heading> m_headings;
     QString m_arrangedFor; // the person whose panel the list shows
     bool m_shown = false;
+    bool m_loadPending = false;
+    bool m_loadQueued = false;
 };
 
 } // namespace velentor::app

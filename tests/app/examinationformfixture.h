@@ -59,13 +59,20 @@ protected:
                 return f;
         return nullptr;
     }
+    // Presses Ctrl+N in the window; the form it opened, in front and ready (the person's examinations read).
     ExaminationForm* openByShortcut()
     {
         activate(window.get());
         QTest::keyClick(window.get(), Qt::Key_N, Qt::ControlModifier);
         ExaminationForm* f = form();
-        if (f)
-            activate(f);
+        if (!f)
+            return nullptr;
+        activate(f);
+        QElapsedTimer t;
+        t.start();
+        while (!f->isReady() && t.elapsed() < 5000)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        EXPECT_TRUE(f->isReady());
         return f;
     }
     velentor::testing::WindowView& connected()

@@ -134,6 +134,16 @@ TEST_F(ExaminationFormTest, TheFormStartsWithThePersonTheirLatestSexAndTheirLast
     EXPECT_EQ(f->shownIndicators().size(), f->listedIndicators().size());
     f->valueField(kUrea)->clear();
     f->cancelButton()->click();
+
+    // With the whole table in view the page knows the person's examinations already: the form opens complete.
+    w.СброситьФильтрБАК->click();
+    window->findChild<QPushButton*>(QStringLiteral("НовоеОбследованиеБАК"))->click();
+    f = form();
+    ASSERT_NE(f, nullptr);
+    EXPECT_TRUE(f->isReady());
+    EXPECT_EQ(f->sexField()->currentText(), QStringLiteral("ж"));
+    EXPECT_EQ(f->listedIndicators().mid(0, 2), (QStringList{kGlucose, kUrea}));
+    f->cancelButton()->click();
 }
 
 TEST_F(ExaminationFormTest, AnExaminationEnteredFromTheKeyboardAloneIsSavedWholeAndShownOnThePage)

@@ -107,6 +107,12 @@ void openExaminationForm(const ExaminationEntry& entry, QWidget* window)
     store::Connection& connection = entry.context.connection;
     const QString table = entry.table;
     const QString wholeSql = entry.wholeTableSql;
+    // The page's whole-table view answers without reading the file again.
+    const auto atHand = [&query, wholeSql](const QString& name) -> std::optional<analysis::PersonExaminations> {
+        if (query.isOpen() && query.sql() == wholeSql && query.state() == store::Query::State::Browse)
+            return analysis::personExaminationsIn(query, name);
+        return std::nullopt;
+    };
     ExaminationFormSetup setup{entry.context.dialogs,
                                connection,
                                entry.table,
@@ -114,13 +120,12 @@ void openExaminationForm(const ExaminationEntry& entry, QWidget* window)
                                persons,
                                person,
                                entry.context.now().date(),
-                               [&query, &connection, table, wholeSql](const QString& name) {
-                                   // The page's whole-table view answers without reading the file again.
-                                   if (query.isOpen() && query.sql() == wholeSql &&
-                                       query.state() == store::Query::State::Browse)
-                                       return analysis::personExaminationsIn(query, name);
+                               [atHand, &connection, table](const QString& name) {
+                                   if (std::optional<analysis::PersonExaminations> known = atHand(name))
+                                       return std::move(*known);
                                    return analysis::readPersonExaminations(connection, table, name);
                                },
+                               atHand,
                                [entry](const SavedExamination& saved) { showSavedExamination(entry, saved); }};
     auto* form = new ExaminationForm(std::move(setup), window);
     form->setAttribute(Qt::WA_DeleteOnClose);
