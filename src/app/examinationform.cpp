@@ -57,9 +57,10 @@ ExaminationForm::ExaminationForm(ExaminationFormSetup setup, QWidget* parent)
     buildHeader();
     buildList();
 
-    const qsizetype picked = m_setup.persons.indexOf(m_setup.person);
+    const int picked =
+        m_setup.person.isEmpty() ? -1 : m_name->findText(m_setup.person, Qt::MatchExactly | Qt::MatchCaseSensitive);
     if (picked >= 0)
-        m_name->setCurrentIndex(static_cast<int>(picked));
+        m_name->setCurrentIndex(picked);
     else
         m_name->setEditText(m_setup.person);
     const QString person = analysis::readPersonName(m_name->currentText(), m_setup.persons).name;
@@ -189,7 +190,8 @@ void ExaminationForm::buildList()
         row.column = c;
         if (m_densitometry)
             row.site = analysis::densitometrySite(c.name);
-        row.name = new QLabel(c.name, m_body);
+        // The label names its field for a screen reader; an '&' in a column's name is no shortcut.
+        row.name = new QLabel(QString(c.name).replace(QLatin1Char('&'), QLatin1String("&&")), m_body);
         row.value = new QLineEdit(m_body);
         row.value->setObjectName(QStringLiteral("Значение_") + c.name);
         row.value->setAccessibleName(c.name);
