@@ -235,7 +235,8 @@ void DensitometryPage::ТаблицаДенEditingDone()
 void DensitometryPage::newExamination()
 {
     openExaminationForm({m_context, m_kind.table, QStringLiteral("денситометрия"), m_kind.fullSql, m_query, ТаблицаДен,
-                         ComboBoxИмя_Ден, DateTimePickerДен_с, DateTimePickerДен_по, [this] { ComboBoxИмя_ДенChange(); }},
+                         ComboBoxИмя_Ден, DateTimePickerДен_с, DateTimePickerДен_по,
+                         [this] { ComboBoxИмя_ДенChange(); }},
                         window());
 }
 
