@@ -1,5 +1,6 @@
 // The measured sides of the benchmark items, each run in a child process of its own.
 #include "children.h"
+#include "formentry.h"
 #include "openformats.h"
 
 #include "process.h"
@@ -81,6 +82,7 @@ public:
     void plain(const QString&) override { ++plains; }
     void errorReport(const QString& message, const QString& = {}) override { errors << message; }
     bool confirm(const QString&) override { return true; }
+    std::optional<int> choose(const QString&, const QStringList&) override { return 0; }
     std::optional<QString> saveFile(const app::SaveFileRequest&) override { return std::nullopt; }
     std::optional<QString> openFile(const app::OpenFileRequest&) override { return std::nullopt; }
     std::optional<app::PasswordAnswer> askPassword(const QString&, bool) override { return std::nullopt; }
@@ -407,6 +409,10 @@ int childMain(const Options& o, long long mainNs)
         std::fflush(stdout);
         _exit(0);
     }
+
+    if (o.mode == QLatin1String("form"))
+        return formEntryChild(window, o.person, o.indicator.split(QLatin1Char('|')), o.repeat, o.from, settle,
+                              [&] { return dialogs.errors + dialogs.warnings; });
 
     if (o.mode == QLatin1String("zerofill")) {
         const QString table = QStringLiteral("Таб_БАК");

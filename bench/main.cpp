@@ -2,6 +2,7 @@
 #include "accessconvert.h"
 #include "children.h"
 #include "datagen.h"
+#include "formentry.h"
 #include "openformats.h"
 #include "process.h"
 #include "runner.h"
@@ -29,7 +30,7 @@ const char* const kUsage =
     "velentor-bench [--data DIR] [--runs N] [--only ITEMS] [--stress-scale S] [--generate-only]\n"
     "  --data DIR        cached databases and scratch copies (default: <build dir>/bench-data)\n"
     "  --runs N          repeats per measured figure, the median is shown (default 5)\n"
-    "  --only ITEMS      comma-separated: start,connect,filter,zerofill,backup,memory,report,csv,access\n"
+    "  --only ITEMS      comma-separated: start,connect,filter,zerofill,backup,memory,report,csv,access,form\n"
     "  --stress-scale S  shrink the stress database (e.g. 0.1 for profiling runs)\n"
     "  --generate-only   build the cached databases and stop\n";
 
@@ -354,6 +355,7 @@ int runner(int argc, char* argv[])
     step("report", [&] { itemReport(s, lifetime, stress); });
     step("csv", [&] { itemCsv(s, stress); });
     step("access", [&] { itemAccess(s); });
+    step("form", [&] { itemForm(s, stress); });
     printTable(s);
     return 0;
 }

@@ -72,6 +72,9 @@ public:
     virtual void errorReport(const QString& message, const QString& detail = {}) = 0;
     // Yes/No question; true for Yes.
     virtual bool confirm(const QString& text) = 0;
+    // A question with its own answers, one button each in the order given; the index of the answer chosen
+    // (Escape and closing the box choose the last one), or nothing when no answer was chosen.
+    virtual std::optional<int> choose(const QString& text, const QStringList& answers) = 0;
     // The chosen file, or nothing when cancelled.
     virtual std::optional<QString> saveFile(const SaveFileRequest& request) = 0;
     // The chosen existing file, or nothing when cancelled.
@@ -95,6 +98,7 @@ public:
     void plain(const QString& text) override;
     void errorReport(const QString& message, const QString& detail = {}) override;
     bool confirm(const QString& text) override;
+    std::optional<int> choose(const QString& text, const QStringList& answers) override;
     std::optional<QString> saveFile(const SaveFileRequest& request) override;
     std::optional<QString> openFile(const OpenFileRequest& request) override;
     std::optional<PasswordAnswer> askPassword(const QString& prompt, bool offerRemember) override;

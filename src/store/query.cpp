@@ -222,6 +222,21 @@ void Query::refresh()
         moveTo(std::min(row, static_cast<int>(m_rowids.size()) - 1));
 }
 
+qint64 Query::rowId(int row) const
+{
+    if (!isUpdatable() || row < 0 || row >= static_cast<int>(m_rowids.size()))
+        return -1;
+    return m_rowids[static_cast<std::size_t>(row)];
+}
+
+int Query::rowOfId(qint64 rowid) const
+{
+    if (!isUpdatable())
+        return -1;
+    const auto found = std::find(m_rowids.cbegin(), m_rowids.cend(), rowid);
+    return found == m_rowids.cend() ? -1 : static_cast<int>(found - m_rowids.cbegin());
+}
+
 int Query::recordCount() const
 {
     requireOpen();

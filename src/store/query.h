@@ -87,6 +87,10 @@ public:
     bool bof() const;
     // The current row, 0-based, or -1 when there is none.
     int currentRow() const;
+    // The table's rowid of a loaded row (0-based) of an updatable query, -1 for any other; and the row (0-based) that
+    // holds a rowid, -1 when none does.
+    qint64 rowId(int row) const;
+    int rowOfId(qint64 rowid) const;
 
     // Fields
     int fieldCount() const;

@@ -16,8 +16,8 @@ class FakeDialogs : public app::DialogService
 public:
     struct Box
     {
-        QString kind; // "warning", "information", "plain", "error", "confirm", "save", "password", "newpassword",
-                      // "report", "open"
+        QString kind; // "warning", "information", "plain", "error", "confirm", "choose", "save", "password",
+                      // "newpassword", "report", "open"
         QString text;
         QString detail;
     };
@@ -41,6 +41,18 @@ public:
             return answer;
         }
         return confirmAnswer;
+    }
+    // Records the question with its answers (detail: the answers joined by '|') and answers with the next scripted
+    // index; nothing scripted left is the user closing the box.
+    std::optional<int> choose(const QString& text, const QStringList& answers) override
+    {
+        boxes.push_back({"choose", text, answers.join(QLatin1Char('|'))});
+        std::optional<int> answer;
+        if (!chooseAnswers.empty()) {
+            answer = chooseAnswers.front();
+            chooseAnswers.pop_front();
+        }
+        return answer;
     }
     std::optional<QString> saveFile(const app::SaveFileRequest& request) override
     {
@@ -119,6 +131,7 @@ public:
     QList<Box> boxes;
     bool confirmAnswer = true;
     std::deque<bool> confirmAnswers;                // answered in turn before confirmAnswer
+    std::deque<std::optional<int>> chooseAnswers;   // the answer chosen, in turn; nullopt: the box closed
     std::deque<std::optional<QString>> saveAnswers; // nullopt: the user cancels
     std::optional<app::SaveFileRequest> lastSaveRequest;
     std::deque<std::optional<QString>> openAnswers; // nullopt: the user cancels

@@ -7,6 +7,7 @@
 #include "app/guard.h"
 #include "app/navigatorbar.h"
 #include "app/rangeflags.h"
+#include "examinationentry.h"
 #include "store/query.h"
 
 #include <QChartView>
@@ -77,6 +78,10 @@ void DensitometryPage::build()
     auto* grid = new QGridLayout(GroupBox7);
     grid->setContentsMargins(6, 2, 6, 2);
     grid->addWidget(ВсегоЗапДен, 0, 0);
+    НовоеОбследованиеДен =
+        makeNewExaminationButton(QStringLiteral("НовоеОбследованиеДен"), QStringLiteral("Денситометрия"), GroupBox7);
+    НовоеОбследованиеДен->setFont(small);
+    grid->addWidget(НовоеОбследованиеДен, 0, 1, Qt::AlignLeft);
     grid->addWidget(Label14, 1, 0, Qt::AlignRight);
     grid->addWidget(ComboBoxПокзатель_Ден, 1, 1);
     auto* row = new QHBoxLayout();
@@ -145,6 +150,7 @@ void DensitometryPage::connectHandlers()
     connect(СброситьФильтрДен, &QPushButton::clicked, this, guarded(&DensitometryPage::СброситьФильтрДенClick));
     connect(ВыбДатВТаблДен, &QPushButton::clicked, this, guarded(&DensitometryPage::ВыбДатВТаблДенClick));
     connect(ТаблицаДен, &DataGrid::editingDone, this, guarded(&DensitometryPage::ТаблицаДенEditingDone));
+    connect(НовоеОбследованиеДен, &QPushButton::clicked, this, guarded(&DensitometryPage::newExamination));
 }
 
 void DensitometryPage::ComboBoxИмя_ДенChange()
@@ -224,6 +230,14 @@ void DensitometryPage::ВыбДатВТаблДенClick()
 void DensitometryPage::ТаблицаДенEditingDone()
 {
     m_query.post();
+}
+
+void DensitometryPage::newExamination()
+{
+    openExaminationForm({m_context, m_kind.table, QStringLiteral("денситометрия"), m_kind.fullSql, m_query, ТаблицаДен,
+                         ComboBoxИмя_Ден, DateTimePickerДен_с, DateTimePickerДен_по,
+                         [this] { ComboBoxИмя_ДенChange(); }},
+                        window());
 }
 
 } // namespace velentor::app

@@ -40,12 +40,15 @@ public:
     QLabel* countLabel() const { return ВсегоЗапДен; }
     const analysis::DensitometryKind& kind() const { return m_kind; }
     RangeFlags* rangeFlags() const { return m_flags; }
+    QPushButton* newExaminationButton() const { return НовоеОбследованиеДен; }
 
     void ComboBoxИмя_ДенChange();
     void ДЕНобновитьClick();
     void СброситьФильтрДенClick();
     void ВыбДатВТаблДенClick();
     void ТаблицаДенEditingDone();
+    // Opens the form for a new examination; once saved, the page shows it for its person.
+    void newExamination();
 
 private:
     void connectHandlers();
@@ -67,6 +70,7 @@ private:
     QToolButton* ДЕНобновить = nullptr;
     QPushButton* СброситьФильтрДен = nullptr;
     QPushButton* ВыбДатВТаблДен = nullptr;
+    QPushButton* НовоеОбследованиеДен = nullptr;
     NavigatorBar* NavigatorДен = nullptr;
     DataGrid* ТаблицаДен = nullptr;
     QChartView* ГрафДен = nullptr;

@@ -8,6 +8,7 @@
 #include "app/guard.h"
 #include "app/navigatorbar.h"
 #include "app/rangeflags.h"
+#include "examinationentry.h"
 #include "labchartpage.h"
 #include "store/query.h"
 
@@ -90,6 +91,9 @@ void LabTablePage::build(int groupNumber, LabChartPage* chartPage, QAction* pict
     grid->addWidget(m_count, 0, 0);
     grid->addWidget(m_search, 0, 2);
     grid->addWidget(m_find, 0, 3);
+    m_newExamination = makeNewExaminationButton(QStringLiteral("НовоеОбследование") + k, k, group);
+    m_newExamination->setFont(small);
+    grid->addWidget(m_newExamination, 0, 4, Qt::AlignLeft);
     grid->addWidget(m_sex, 1, 0);
     auto* byIndicator = makeLabel(QStringLiteral("По анализу:"), group);
     byIndicator->setFont(small);
@@ -126,6 +130,8 @@ void LabTablePage::build(int groupNumber, LabChartPage* chartPage, QAction* pict
     pageLayout->addWidget(m_grid, 1);
     m_flags = new RangeFlags(*m_grid->queryModel(), m_context.connection, m_kind.table);
     connectHandlers();
+    connect(m_newExamination, &QPushButton::clicked, this,
+            [this] { runPageHandler(m_context, [this] { newExamination(); }); });
 }
 
 void LabTablePage::connectKindHandlers(const Handlers& h)
@@ -270,6 +276,13 @@ void LabTablePage::widenColumns()
 void LabTablePage::postEdit()
 {
     m_query.post();
+}
+
+void LabTablePage::newExamination()
+{
+    openExaminationForm({m_context, m_kind.table, m_kind.name, m_kind.fullSql, m_query, m_grid, m_person, m_from, m_to,
+                         [this] { filterAndChart(); }},
+                        window());
 }
 
 } // namespace velentor::app

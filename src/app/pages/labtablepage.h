@@ -46,6 +46,7 @@ public:
     QDateEdit* toDate() const { return m_to; }
     // The grid's out-of-range flags; their ranges are read again on each filter run and after connecting.
     RangeFlags* rangeFlags() const { return m_flags; }
+    QPushButton* newExaminationButton() const { return m_newExamination; }
 
     // ---- the shared behaviour
     // The person picker's change: date check, person or indicator view, chart, reference values, count, chart and
@@ -58,6 +59,8 @@ public:
     void dateIntoRow();
     void widenColumns();
     void postEdit();
+    // Opens the form for a new examination; once saved, the page shows it for its person.
+    void newExamination();
 
 protected:
     struct Handlers
@@ -90,6 +93,7 @@ private:
     QPushButton* m_reset = nullptr;
     QPushButton* m_dateInto = nullptr;
     QToolButton* m_widen = nullptr;
+    QPushButton* m_newExamination = nullptr;
     NavigatorBar* m_navigator = nullptr;
     DataGrid* m_grid = nullptr;
     RangeFlags* m_flags = nullptr;
