@@ -80,7 +80,7 @@ extern "C" void onFault(int)
     ::_exit(kExitFault);
 }
 
-std::string local(const QString& text)
+[[maybe_unused]] std::string local(const QString& text) // unused where the guard is off
 {
     return text.toLocal8Bit().toStdString();
 }
