@@ -1,5 +1,6 @@
 #include "examination.h"
 
+#include "store/cellinput.h"
 #include "store/dayserial.h"
 #include "store/schema.h"
 #include "store/textformat.h"
@@ -13,9 +14,6 @@ namespace velentor::analysis {
 namespace {
 
 const QString kDensitometryTable = QStringLiteral("Таб_Ден");
-
-// Integers a double holds exactly; an integer column takes no more.
-constexpr double kLargestWhole = 9007199254740992.0;
 
 QString folded(const QString& text)
 {
@@ -38,48 +36,24 @@ QList<IndicatorColumn> indicatorColumns(const store::Connection& connection, con
 
 ValueReading readValue(const IndicatorColumn& column, const QString& typed)
 {
+    // The grids read a typed value the same way: one reading, one wording of what a column takes.
+    const store::cellinput::Reading cell =
+        store::cellinput::read(column.name, column.type, typed, QDate::currentDate());
     ValueReading r;
-    const QString text = typed.trimmed();
-    if (text.isEmpty())
+    switch (cell.state) {
+    case store::cellinput::Reading::State::Empty:
         return r;
-    const auto refuse = [&](const QString& takes) {
+    case store::cellinput::Reading::State::Refused:
         r.state = ValueReading::State::Refused;
-        r.problem = QStringLiteral("«%1»: здесь нужно %2 (введено: «%3»).").arg(column.name, takes, text);
+        r.problem = cell.message;
         return r;
-    };
-    switch (column.type) {
-    case store::FieldType::Text:
-    case store::FieldType::Other:
-        r.state = ValueReading::State::Value;
-        r.value = text;
-        return r;
-    case store::FieldType::Date: {
-        double serial = 0;
-        try {
-            serial = store::textformat::parseDate(text);
-        } catch (const store::StoreError&) {
-            return refuse(QStringLiteral("дата в виде дд.мм.гггг, например 16.12.2026"));
-        }
-        r.state = ValueReading::State::Value;
-        r.value = serial;
-        return r;
-    }
-    case store::FieldType::Integer: {
-        double v = 0;
-        if (!store::textformat::tryParseNumber(text, &v) || v != std::floor(v) || std::fabs(v) > kLargestWhole)
-            return refuse(QStringLiteral("целое число, например 250"));
-        r.state = ValueReading::State::Value;
-        r.value = v;
-        return r;
-    }
-    case store::FieldType::Float:
+    case store::cellinput::Reading::State::Value:
+    case store::cellinput::Reading::State::Unusual:
         break;
     }
-    double v = 0;
-    if (!store::textformat::tryParseNumber(text, &v))
-        return refuse(QStringLiteral("число, например 5,5 или 5.5"));
     r.state = ValueReading::State::Value;
-    r.value = v;
+    // A name or a note keeps no blanks around it in the form.
+    r.value = cell.value.typeId() == QMetaType::QString ? QVariant(cell.value.toString().trimmed()) : cell.value;
     return r;
 }
 

@@ -1,14 +1,21 @@
 #include "datagrid.h"
 
 #include "dialogservice.h"
+#include "gridheader.h"
 #include "guard.h"
 #include "store/storeerror.h"
 
+#include <QCoreApplication>
 #include <QHeaderView>
+#include <QHelpEvent>
 #include <QItemEditorFactory>
+#include <QKeyEvent>
 #include <QLineEdit>
+#include <QRegularExpression>
 #include <QStyledItemDelegate>
+#include <QToolTip>
 
+#include <algorithm>
 #include <climits>
 
 namespace velentor::app {
@@ -67,6 +74,7 @@ DataGrid::DataGrid(store::Query& query, DialogService& dialogs, const QString& n
 {
     useLongTextEditors();
     setObjectName(name);
+    setHorizontalHeader(new GridHeader(this));
     setModel(m_model);
     setItemDelegate(new EditorTellingDelegate(this));
     QFont f = font();
@@ -86,6 +94,11 @@ DataGrid::DataGrid(store::Query& query, DialogService& dialogs, const QString& n
     horizontalHeader()->setDefaultSectionSize(160);
     verticalHeader()->setDefaultSectionSize(fontMetrics().height() + 8);
     m_model->setFailureHandler([this](const QString& message) { m_dialogs.errorReport(message); });
+    m_model->setInputReplies({[this](const QString& message) { m_dialogs.warning(message); },
+                              [this](const QString& question) { return m_dialogs.confirm(question); },
+                              [] { return QDate::currentDate(); }});
+    // A posted row may hold a longer name or a date with a time: its columns widen to show it.
+    connect(&query, &store::Query::rowPosted, this, [this](int row, bool) { growColumnsFor(row); });
     connect(m_model, &QueryTableModel::editingDone, this, &DataGrid::editingDone);
     connect(&query, &store::Query::currentRowChanged, this, &DataGrid::followQueryRow);
     connect(m_model, &QAbstractItemModel::modelReset, this, [this] { followQueryRow(this->query().currentRow()); });
@@ -101,13 +114,26 @@ DataGrid::DataGrid(store::Query& query, DialogService& dialogs, const QString& n
             });
 }
 
+int DataGrid::firstShownColumn() const
+{
+    for (int visual = 0; visual < horizontalHeader()->count(); ++visual) {
+        const int logical = horizontalHeader()->logicalIndex(visual);
+        if (!isColumnHidden(logical))
+            return logical;
+    }
+    return 0;
+}
+
 void DataGrid::followQueryRow(int row)
 {
     if (m_syncing)
         return;
     m_syncing = true;
     if (row >= 0 && row < m_model->rowCount()) {
-        const int column = currentIndex().isValid() ? currentIndex().column() : 0;
+        // The column the user was in, or the first shown one: a hidden column would leave the row out of sight.
+        int column = currentIndex().isValid() ? currentIndex().column() : -1;
+        if (column < 0 || isColumnHidden(column))
+            column = firstShownColumn();
         const QModelIndex index = m_model->index(row, column);
         selectionModel()->setCurrentIndex(index, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
         scrollTo(index);
@@ -115,6 +141,184 @@ void DataGrid::followQueryRow(int row)
         selectionModel()->clearSelection();
     }
     m_syncing = false;
+}
+
+void DataGrid::keyboardSearch(const QString&) {}
+
+QString DataGrid::lockText(int column) const
+{
+    if (!query().isOpen() || !query().isUpdatable())
+        return QStringLiteral("Эти строки только для просмотра: изменить их здесь нельзя. Напечатанное не сохранено.");
+    return QStringLiteral("Столбец «%1» здесь не изменяется: напечатанное не сохранено, текущая запись осталась "
+                          "прежней.")
+        .arg(m_model->headerData(column, Qt::Horizontal, Qt::DisplayRole).toString());
+}
+
+void DataGrid::keyPressEvent(QKeyEvent* event)
+{
+    // Keys that reach the grid while a cell is edited belong to that cell (Enter ends the edit there).
+    if (state() == QAbstractItemView::EditingState && m_editor && m_editor != this && !m_forwarding) {
+        // A key the editor leaves comes back up to the grid: it is then the grid's own.
+        m_forwarding = true;
+        QCoreApplication::sendEvent(m_editor, event);
+        m_forwarding = false;
+        return;
+    }
+    const QString text = event->text();
+    const bool typed = !text.isEmpty() && text.at(0).isPrint() &&
+                       !(event->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier));
+    if (typed) {
+        const QModelIndex current = currentIndex();
+        if (current.isValid() && !(m_model->flags(current) & Qt::ItemIsEditable)) {
+            // Said once per cell: the keys after the first would only repeat it.
+            if (m_refusedCell != QPersistentModelIndex(current)) {
+                m_refusedCell = current;
+                m_lastRefusal = lockText(current.column());
+                m_dialogs.warning(m_lastRefusal);
+            }
+            event->accept();
+            return;
+        }
+    }
+    QTableView::keyPressEvent(event);
+}
+
+void DataGrid::currentChanged(const QModelIndex& current, const QModelIndex& previous)
+{
+    QTableView::currentChanged(current, previous);
+    if (current != m_refusedCell)
+        m_refusedCell = QPersistentModelIndex();
+}
+
+namespace {
+
+// Room a cell's text leaves at its sides, as Qt's item delegate draws it.
+constexpr int kTextPadding = 12;
+
+} // namespace
+
+QString DataGrid::wholeText(const QModelIndex& index) const
+{
+    if (!index.isValid())
+        return {};
+    const QString text = index.data(Qt::DisplayRole).toString();
+    if (text.isEmpty())
+        return {};
+    if (text.contains(QLatin1Char('\n')) || text.contains(QLatin1Char('\r')))
+        return text;
+    return fontMetrics().horizontalAdvance(text) + kTextPadding > columnWidth(index.column()) ? text : QString();
+}
+
+QString DataGrid::toolTipFor(const QModelIndex& index) const
+{
+    if (!index.isValid())
+        return {};
+    const QString own = index.data(Qt::ToolTipRole).toString();
+    const QString whole = wholeText(index);
+    if (whole.isEmpty())
+        return own;
+    QString tip = QStringLiteral("<p style='white-space:pre-wrap'>") + whole.toHtmlEscaped() + QStringLiteral("</p>");
+    if (!own.isEmpty())
+        tip += QStringLiteral("<p>") + own.toHtmlEscaped() + QStringLiteral("</p>");
+    return tip;
+}
+
+bool DataGrid::viewportEvent(QEvent* event)
+{
+    if (event->type() == QEvent::ToolTip) {
+        auto* help = static_cast<QHelpEvent*>(event);
+        const QModelIndex index = indexAt(help->pos());
+        const QString tip = toolTipFor(index);
+        if (tip.isEmpty())
+            QToolTip::hideText();
+        else
+            QToolTip::showText(help->globalPos(), tip, viewport(), visualRect(index));
+        return true;
+    }
+    return QTableView::viewportEvent(event);
+}
+
+int DataGrid::neededWidth(int column, const std::vector<int>& rows) const
+{
+    const QFontMetrics metrics = fontMetrics();
+    int widest = 0;
+    store::Query& q = query();
+    for (int row : rows) {
+        const QString text = q.cellText(row, column);
+        if (!text.isEmpty())
+            widest = std::max(widest, metrics.horizontalAdvance(text.section(QLatin1Char('\n'), 0, 0)));
+    }
+    // A header wraps at blanks and underscores, but its longest word is not cut either.
+    const QFontMetrics headerMetrics(horizontalHeader()->font());
+    const QString name = q.fieldName(column);
+    for (const QString& word : name.split(QRegularExpression(QStringLiteral("[ _]")), Qt::SkipEmptyParts))
+        widest = std::max(widest, headerMetrics.horizontalAdvance(word));
+    return widest + kTextPadding;
+}
+
+void DataGrid::fitColumnsToContent()
+{
+    store::Query& q = query();
+    if (!q.isOpen())
+        return;
+    // A sample spread over the rows, the first and the last among them: a 40-year table is not measured whole.
+    constexpr int kSample = 300;
+    const int n = q.recordCount();
+    std::vector<int> rows;
+    if (n <= kSample) {
+        for (int r = 0; r < n; ++r)
+            rows.push_back(r);
+    } else {
+        for (int i = 0; i < kSample; ++i)
+            rows.push_back(static_cast<int>(static_cast<qint64>(i) * (n - 1) / (kSample - 1)));
+    }
+    for (int c = 0; c < m_model->columnCount(); ++c) {
+        if (isColumnHidden(c) || c == m_shrinking)
+            continue;
+        const int needed = std::min(neededWidth(c, rows), kWidestFit);
+        if (needed > columnWidth(c))
+            setColumnWidth(c, needed);
+    }
+    shrinkToFit();
+}
+
+void DataGrid::growColumnsFor(int row)
+{
+    if (!query().isOpen() || row < 0 || row >= query().recordCount())
+        return;
+    for (int c = 0; c < m_model->columnCount(); ++c) {
+        if (isColumnHidden(c) || c == m_shrinking)
+            continue;
+        const int needed = std::min(neededWidth(c, {row}), kWidestFit);
+        if (needed > columnWidth(c))
+            setColumnWidth(c, needed);
+    }
+    shrinkToFit();
+}
+
+void DataGrid::setShrinkingColumn(int column, int designedWidth)
+{
+    m_shrinking = column;
+    m_shrinkingDesigned = designedWidth;
+    shrinkToFit();
+}
+
+void DataGrid::shrinkToFit()
+{
+    if (m_shrinking < 0 || m_shrinking >= m_model->columnCount() || isColumnHidden(m_shrinking))
+        return;
+    int others = 0;
+    for (int c = 0; c < m_model->columnCount(); ++c)
+        if (c != m_shrinking && !isColumnHidden(c))
+            others += columnWidth(c);
+    const int room = viewport()->width() - others;
+    setColumnWidth(m_shrinking, std::clamp(room, kNarrowest, std::max(kNarrowest, m_shrinkingDesigned)));
+}
+
+void DataGrid::resizeEvent(QResizeEvent* event)
+{
+    QTableView::resizeEvent(event);
+    shrinkToFit();
 }
 
 void DataGrid::checkColumn(int column) const

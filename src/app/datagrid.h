@@ -5,6 +5,8 @@
 #include <QPointer>
 #include <QTableView>
 
+#include <vector>
+
 namespace velentor::app {
 
 class DialogService;
@@ -29,16 +31,51 @@ public:
     // Called by the grid's delegate with every cell editor it makes.
     void editorOpened(QWidget* editor) { m_editor = editor; }
 
+    // Widens each shown column whose texts it cuts, up to kWidestFit; a column already wide enough keeps its width.
+    // Worked out from the header names' longest words and a sample of the rows.
+    static constexpr int kWidestFit = 360;
+    void fitColumnsToContent();
+    // The column that gives up width so that every other shown column stays on screen (a journal's long text, so
+    // that its date is seen): it is never wider than designed, nor narrower than kNarrowest. -1 for none.
+    static constexpr int kNarrowest = 200;
+    void setShrinkingColumn(int column, int designedWidth);
+    // The whole text of a cell its column cuts, or that holds more lines than a row shows; empty for any other. The
+    // cell's tooltip shows it.
+    QString wholeText(const QModelIndex& index) const;
+    // What the tooltip of a cell says: the whole text of a cut cell and the cell's own tooltip (an out-of-range
+    // flag), as rich text; empty when there is neither.
+    QString toolTipFor(const QModelIndex& index) const;
+    // The last refusal of typed keys the grid said (a cell that cannot be changed); empty until one.
+    QString lastRefusal() const { return m_lastRefusal; }
+
 signals:
     void editingDone(int row, int column);
+
+protected:
+    // Typing never jumps to another record: the letters typed are a cell's value or nothing.
+    void keyboardSearch(const QString& search) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    bool viewportEvent(QEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void currentChanged(const QModelIndex& current, const QModelIndex& previous) override;
 
 private:
     void checkColumn(int column) const;
     void followQueryRow(int row);
+    int firstShownColumn() const;
+    int neededWidth(int column, const std::vector<int>& rows) const;
+    void growColumnsFor(int row);
+    void shrinkToFit();
+    QString lockText(int column) const;
     QueryTableModel* m_model;
     DialogService& m_dialogs;
     bool m_syncing = false;
     QPointer<QWidget> m_editor;
+    QPersistentModelIndex m_refusedCell;
+    bool m_forwarding = false;
+    QString m_lastRefusal;
+    int m_shrinking = -1;
+    int m_shrinkingDesigned = 0;
 };
 
 } // namespace velentor::app

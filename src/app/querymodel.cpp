@@ -1,6 +1,7 @@
 #include "querymodel.h"
 
 #include "rangeflags.h"
+#include "store/cellinput.h"
 #include "store/storeerror.h"
 
 #include <QBrush>
@@ -86,9 +87,21 @@ bool QueryTableModel::setData(const QModelIndex& index, const QVariant& value, i
             (state == store::Query::State::Browse ||
              (state == store::Query::State::Insert && m_query.currentRow() == index.row() && !m_query.isModified())))
             return true;
+        const QString column = m_query.fieldName(index.column());
+        const store::cellinput::Reading reading = store::cellinput::read(
+            column, m_query.fieldType(index.column()), text, m_replies.today ? m_replies.today() : QDate::currentDate(),
+            m_required.contains(column, Qt::CaseInsensitive));
+        if (reading.isRefused()) {
+            if (m_replies.refuse)
+                m_replies.refuse(QStringLiteral("Значение не сохранено.\r") + reading.message);
+            return false;
+        }
+        if (reading.state == store::cellinput::Reading::State::Unusual && m_replies.ask &&
+            !m_replies.ask(reading.message))
+            return false;
         if (m_query.currentRow() != index.row())
             m_query.setRecNo(index.row() + 1);
-        m_query.field(index.column()).setAsString(text);
+        m_query.field(index.column()).setValue(reading.value);
     } catch (const store::StoreError& e) {
         if (m_onFailure)
             m_onFailure(e.message());

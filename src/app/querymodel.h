@@ -4,7 +4,9 @@
 #include "store/query.h"
 
 #include <QAbstractTableModel>
+#include <QDate>
 #include <QSet>
+#include <QStringList>
 
 #include <functional>
 
@@ -20,6 +22,18 @@ public:
 
     store::Query& query() const { return m_query; }
     void setFailureHandler(std::function<void(const QString&)> handler) { m_onFailure = std::move(handler); }
+    // How typed input the reading of cell values does not simply take is answered: refuse says why a value was not
+    // taken, ask asks whether an unlikely one (a date before 1900) is meant (true: keep it); today is the day dates
+    // are judged against.
+    struct InputReplies
+    {
+        std::function<void(const QString&)> refuse;
+        std::function<bool(const QString&)> ask;
+        std::function<QDate()> today;
+    };
+    void setInputReplies(InputReplies replies) { m_replies = std::move(replies); }
+    // Columns, by name, that a cell edit may not empty (kept across reloads).
+    void setRequiredFields(const QStringList& names) { m_required = names; }
     void setReadOnlyColumn(int column, bool readOnly);
     bool isReadOnlyColumn(int column) const { return m_readOnly.contains(column); }
     // The out-of-range judgement of a cell (row and column 0-based), asked only for its colour, tooltip and
@@ -44,6 +58,8 @@ signals:
 private:
     store::Query& m_query;
     QSet<int> m_readOnly;
+    QStringList m_required;
+    InputReplies m_replies;
     std::function<void(const QString&)> m_onFailure;
     CellJudge m_judge;
 };

@@ -437,6 +437,8 @@ void TForm_Glavn::listNewPerson(store::Query& query, const QString& table, QComb
 
 void TForm_Glavn::fillIndicatorPicker(store::Query* query, QComboBox* picker)
 {
+    // First the way back from one indicator to all of the person's columns.
+    addAllIndicatorsEntry(picker);
     const int c = query->fieldCount();
     for (int i = store::schema::kFirstIndicatorColumn; i < c; ++i)
         picker->addItem(query->fieldName(i));
@@ -546,20 +548,22 @@ void TForm_Glavn::layoutGrid(DataGrid* grid, const QString& table)
     {
         QList<std::pair<int, int>> fixed;
         int wideFrom = -1, wideTo = -1, wideWidth = 0;
-        bool readOnlyDate = false;
+        // The long text of a journal, which narrows so that the date beside it stays on screen; -1 for none.
+        int shrinking = -1;
     };
+    // Дата is not locked: a date typed into it is kept, in every view, as the date button's is.
     static const QHash<QString, Layout> layouts = {
-        {QStringLiteral("DBGТаблицаБАК"), {{{1, 100}, {2, 110}, {3, 50}}, 4, 87, 260, true}},
-        {QStringLiteral("DBGТаблицаОАК"), {{{1, 100}, {2, 110}, {3, 50}}, 4, 39, 260, true}},
-        {QStringLiteral("DBGТаблицаОАМ"), {{{1, 100}, {2, 110}, {3, 50}}, 4, 39, 260, true}},
-        {QStringLiteral("ТабЛек"), {{{1, 400}, {2, 800}, {3, 170}}, -1, -1, 0, false}},
-        {QStringLiteral("ТабПохВрач"), {{{1, 1000}, {2, 170}}, -1, -1, 0, false}},
-        {QStringLiteral("ТабНовообразования"), {{{1, 1000}, {2, 170}}, -1, -1, 0, false}},
-        {QStringLiteral("Табл_Напоминаний"), {{{1, 170}, {2, 150}, {3, 150}, {4, 960}}, -1, -1, 0, false}},
-        {QStringLiteral("ТаблРефЗначБАК"), {{}, 0, 55, 100, false}},
-        {QStringLiteral("ТаблРефЗначОАК"), {{}, 0, 35, 100, false}},
-        {QStringLiteral("ТаблРефЗначОАМ"), {{}, 0, 34, 100, false}},
-        {QStringLiteral("ТаблицаДен"), {{{1, 70}, {2, 110}, {3, 50}, {4, 100}, {5, 70}}, 6, 51, 310, true}},
+        {QStringLiteral("DBGТаблицаБАК"), {{{1, 100}, {2, 110}, {3, 50}}, 4, 87, 260}},
+        {QStringLiteral("DBGТаблицаОАК"), {{{1, 100}, {2, 110}, {3, 50}}, 4, 39, 260}},
+        {QStringLiteral("DBGТаблицаОАМ"), {{{1, 100}, {2, 110}, {3, 50}}, 4, 39, 260}},
+        {QStringLiteral("ТабЛек"), {{{1, 400}, {2, 800}, {3, 170}}, -1, -1, 0, 2}},
+        {QStringLiteral("ТабПохВрач"), {{{1, 1000}, {2, 170}}, -1, -1, 0, 1}},
+        {QStringLiteral("ТабНовообразования"), {{{1, 1000}, {2, 170}}, -1, -1, 0, 1}},
+        {QStringLiteral("Табл_Напоминаний"), {{{1, 170}, {2, 150}, {3, 150}, {4, 960}}, -1, -1, 0}},
+        {QStringLiteral("ТаблРефЗначБАК"), {{}, 0, 55, 100}},
+        {QStringLiteral("ТаблРефЗначОАК"), {{}, 0, 35, 100}},
+        {QStringLiteral("ТаблРефЗначОАМ"), {{}, 0, 34, 100}},
+        {QStringLiteral("ТаблицаДен"), {{{1, 70}, {2, 110}, {3, 50}, {4, 100}, {5, 70}}, 6, 51, 310}},
     };
     store::Query& q = grid->query();
     if (!q.isOpen())
@@ -570,12 +574,16 @@ void TForm_Glavn::layoutGrid(DataGrid* grid, const QString& table)
         return;
     const Layout& l = layouts[grid->objectName()];
     grid->setColumnHiddenChecked(0, true);
+    // The hidden key is never typed into.
+    grid->setColumnReadOnlyChecked(0);
     for (const auto& [position, width] : l.fixed)
         grid->setColumnWidthChecked(position, width);
     for (int position = l.wideFrom; l.wideFrom >= 0 && position <= l.wideTo; ++position)
         grid->setColumnWidthChecked(position, l.wideWidth);
-    if (l.readOnlyDate)
-        grid->setColumnReadOnlyChecked(2);
+    // Where a designed width cuts names or dates, the text wins.
+    if (l.shrinking >= 0)
+        grid->setShrinkingColumn(l.shrinking, grid->columnWidth(l.shrinking));
+    grid->fitColumnsToContent();
 }
 
 void TForm_Glavn::УпорядочиваниеТаблиц()

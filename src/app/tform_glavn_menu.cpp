@@ -64,8 +64,7 @@ exports::LabKind workbookKind(const analysis::LabKind& kind)
 // none, the user is told where the workbook is.
 void exportToWorkbook(TForm_Glavn& window, const LabTablePage& page)
 {
-    const QComboBox* indicatorPicker = page.indicatorPicker();
-    const QString indicator = indicatorPicker->currentIndex() >= 0 ? indicatorPicker->currentText() : QString();
+    const QString indicator = pickedIndicator(page.indicatorPicker());
     if (indicator.isEmpty()) {
         // The item is also offered after a run without a picked indicator; there is then nothing to put in column B.
         window.dialogs().information(QStringLiteral("Выберите показатель анализа, который нужно выгрузить в таблицу."));

@@ -64,10 +64,10 @@ void TForm_Glavn::ОтчётДляВрачаClick()
         return report::earliestReportDate(Connection, person, sections);
     };
     for (const LabTablePage* page : std::initializer_list<const LabTablePage*>{БАК, ОАК, ОАМ})
-        for (int i = 0; i < page->indicatorPicker()->count(); ++i)
-            defaults.indicators.append({page->kind().name, page->indicatorPicker()->itemText(i)});
-    for (int i = 0; i < Денситометрия->indicatorPicker()->count(); ++i)
-        defaults.indicators.append({QStringLiteral("Ден"), Денситометрия->indicatorPicker()->itemText(i)});
+        for (const QString& indicator : indicatorItems(page->indicatorPicker()))
+            defaults.indicators.append({page->kind().name, indicator});
+    for (const QString& indicator : indicatorItems(Денситометрия->indicatorPicker()))
+        defaults.indicators.append({QStringLiteral("Ден"), indicator});
 
     std::optional<report::ReportRequest> request = m_dialogs.askReport(defaults);
     if (!request)

@@ -197,8 +197,7 @@ void Query::close()
     m_fields.clear();
     m_columns.clear();
     m_rowids.clear();
-    m_buffer.clear();
-    m_modified.clear();
+    clearBuffer();
     m_table.clear();
     m_openSql.clear();
     m_openBindings.clear();
@@ -270,8 +269,7 @@ void Query::moveTo(int row)
     if (m_state == State::Insert && !isModified()) {
         // A new row nothing was entered into is dropped on leaving it, as a dataset cancels it: an empty row is
         // never written by a click elsewhere.
-        m_buffer.clear();
-        m_modified.clear();
+        clearBuffer();
         m_state = State::Browse;
         dropLoadedRow(from);
         emit stateChanged();

@@ -10,6 +10,7 @@
 #include <QStringList>
 #include <QVariant>
 
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -113,6 +114,12 @@ public:
     // change touches a column the ORDER BY names.
     void edit();
     void insert();
+    // Values a new row starts with, asked for at each insert, by column name. A column the query does not show but
+    // its table has is written with the row all the same (a row added in a narrowed view keeps its person). They
+    // are shown at once and can be changed; a new row holding nothing else counts as untouched, and leaving it
+    // drops it.
+    using NewRowValues = std::function<QList<std::pair<QString, QVariant>>()>;
+    void setNewRowValues(NewRowValues values) { m_newRowValues = std::move(values); }
     void post();
     void cancel();
     void remove();
@@ -180,6 +187,7 @@ private:
     void moveRow(int from, int to);
     // Takes a row out of the loaded rows (not the table) and keeps a current row where there is one.
     void dropLoadedRow(int row);
+    void clearBuffer();
     Statement& cachedStatement(const QString& sql);
 
     Connection& m_connection;
@@ -198,6 +206,10 @@ private:
     int m_current = -1;
     std::vector<QVariant> m_buffer;
     std::vector<bool> m_modified;
+    // Of a new row: the fields holding a start value, and the start values of columns the query does not show.
+    std::vector<bool> m_preset;
+    QList<std::pair<QString, QVariant>> m_hiddenPresets;
+    NewRowValues m_newRowValues;
     std::vector<std::pair<QString, std::unique_ptr<Statement>>> m_statementCache;
     int m_walkDepth = 0;
     bool m_walkMoved = false;

@@ -36,6 +36,11 @@ void Query::insert()
     if (!isUpdatable())
         throwForUser(QStringLiteral("Эти строки только для просмотра: изменить их здесь нельзя."),
                      QStringLiteral("набор данных нельзя изменять"));
+    // Asked before anything changes, so a failure to work them out leaves the query as it was.
+    QList<std::pair<QString, QVariant>> presets;
+    if (m_newRowValues)
+        presets = m_newRowValues();
+    QList<ColumnInfo> tableColumns;
     const int row = m_current < 0 ? 0 : m_current;
     emit rowInsertBegin(row);
     m_rowids.insert(m_rowids.begin() + row, 0);
@@ -43,6 +48,21 @@ void Query::insert()
         c.insert(static_cast<std::size_t>(row), QVariant());
     m_buffer.assign(m_fields.size(), QVariant());
     m_modified.assign(m_fields.size(), false);
+    m_preset.assign(m_fields.size(), false);
+    m_hiddenPresets.clear();
+    for (const auto& [column, value] : presets) {
+        const int f = fieldIndex(column);
+        if (f >= 0) {
+            m_buffer[static_cast<std::size_t>(f)] = value;
+            m_preset[static_cast<std::size_t>(f)] = true;
+            continue;
+        }
+        if (tableColumns.isEmpty())
+            tableColumns = m_connection.columns(m_table);
+        for (const ColumnInfo& c : tableColumns)
+            if (c.name.compare(column, Qt::CaseInsensitive) == 0)
+                m_hiddenPresets.append({c.name, value});
+    }
     m_current = row;
     m_state = State::Insert;
     emit rowInsertEnd();
@@ -71,12 +91,18 @@ void Query::post()
     const auto row = static_cast<std::size_t>(m_current);
     QStringList columns;
     QList<QVariant> values;
+    const bool inserting = m_state == State::Insert;
     for (std::size_t i = 0; i < m_fields.size(); ++i) {
-        if (m_modified[i]) {
+        if (m_modified[i] || (inserting && i < m_preset.size() && m_preset[i])) {
             columns << quoteIdentifier(m_fields[i].name);
             values << m_buffer[i];
         }
     }
+    if (inserting)
+        for (const auto& [column, value] : m_hiddenPresets) {
+            columns << quoteIdentifier(column);
+            values << value;
+        }
     if (m_state == State::Edit) {
         if (!columns.isEmpty()) {
             QStringList sets;
@@ -111,12 +137,11 @@ void Query::post()
         reloadRowFromTable(static_cast<int>(row), rowid);
     }
     // A new row, or a row whose value in a column the order names has changed, goes where a reopen would show it.
-    const bool inserted = m_state == State::Insert;
+    const bool inserted = inserting;
     bool reorder = inserted;
     for (std::size_t i = 0; !reorder && !m_orderClause.isEmpty() && i < m_fields.size(); ++i)
         reorder = m_modified[i] && m_orderClause.contains(m_fields[i].name, Qt::CaseInsensitive);
-    m_buffer.clear();
-    m_modified.clear();
+    clearBuffer();
     setState(State::Browse);
     emit rowChanged(m_current);
     if (reorder) {
@@ -219,15 +244,13 @@ void Query::cancel()
     requireOpen();
     if (m_state == State::Insert) {
         const int row = m_current;
-        m_buffer.clear();
-        m_modified.clear();
+        clearBuffer();
         m_state = State::Browse;
         dropLoadedRow(row);
         emit stateChanged();
         emit currentRowChanged(m_current);
     } else if (m_state == State::Edit) {
-        m_buffer.clear();
-        m_modified.clear();
+        clearBuffer();
         setState(State::Browse);
         emit rowChanged(m_current);
     }
@@ -253,6 +276,14 @@ void Query::remove()
     st.step();
     dropLoadedRow(row);
     emit currentRowChanged(m_current);
+}
+
+void Query::clearBuffer()
+{
+    m_buffer.clear();
+    m_modified.clear();
+    m_preset.clear();
+    m_hiddenPresets.clear();
 }
 
 bool Query::isModified() const

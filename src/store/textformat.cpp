@@ -110,7 +110,7 @@ double parseNumber(const QString& text)
 {
     double v = 0;
     if (!tryParseNumber(text, &v))
-        throw StoreError(QStringLiteral("'%1' is not a valid floating point value").arg(text));
+        throw StoreError(QStringLiteral("«%1» — не число: введите число, например 5,4 или 5.4.").arg(text));
     return v;
 }
 
@@ -142,7 +142,7 @@ double parseDate(const QString& text)
     double serial = 0;
     if (parseDateForm(russianForm(), trimmed, &serial) || parseDateForm(isoForm(), trimmed, &serial))
         return serial;
-    throw StoreError(QStringLiteral("'%1' is not a valid date").arg(text));
+    throw StoreError(QStringLiteral("«%1» — не дата: введите дату в виде дд.мм.гггг.").arg(text));
 }
 
 } // namespace velentor::store::textformat

@@ -16,7 +16,7 @@ QLocale locale();
 QString number(double value);
 // Reads a number as a user types it: an optional sign, digits with either ',' or '.' as the decimal mark, an
 // optional exponent; surrounding blanks are ignored. Group separators ("1 234", "1.234,5") are refused rather than
-// guessed. Throws StoreError "'<text>' is not a valid floating point value" for text that is no such number.
+// guessed. Throws StoreError, saying in Russian that the text is no number, for text that is no such number.
 double parseNumber(const QString& text);
 bool tryParseNumber(const QString& text, double* value);
 // dd.MM.yyyy, with " HH:mm:ss" only when the time of day does not round to 00:00:00; NaN (no value) gives "",

@@ -234,10 +234,10 @@ TEST_F(Filter, BandSpansTheFirstAndLastDatesAtTheBoxValues)
         const char* message;
         int maxPoints;
     };
-    const Case cases[] = {{"abc", "1", "'abc' is not a valid floating point value", 0},
-                          {"5", "", "'' is not a valid floating point value", 2},
+    const Case cases[] = {{"abc", "1", "«abc» — не число: введите число, например 5,4 или 5.4.", 0},
+                          {"5", "", "«» — не число: введите число, например 5,4 или 5.4.", 2},
                           // A point is a decimal mark like the comma; a group separator is refused, not guessed.
-                          {"5", "1.234,5", "'1.234,5' is not a valid floating point value", 2}};
+                          {"5", "1.234,5", "«1.234,5» — не число: введите число, например 5,4 или 5.4.", 2}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.message);
         dialogs.clear();

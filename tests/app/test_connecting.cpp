@@ -80,7 +80,8 @@ TEST_F(Connecting, EmptyDatabaseOpensWithZeroCountsAndIndicatorPickers)
     for (QLabel* l : {w.ВсегоЗапБАК, w.ВсегоЗапОАК, w.ВсегоЗапОАМ, w.ВсегоЗапДен})
         EXPECT_EQ(l->text(), QStringLiteral("Всего записей: 0"));
     EXPECT_EQ(w.ComboBoxИмя_БАК->count(), 0);
-    EXPECT_EQ(w.ComboBoxАнализ_БАК->count(), w.Query_БАК->fieldCount() - 4);
+    // «все показатели» and the indicators.
+    EXPECT_EQ(w.ComboBoxАнализ_БАК->count(), w.Query_БАК->fieldCount() - 3);
     EXPECT_EQ(w.ComboBoxАнализ_БАК->currentIndex(), -1);
     EXPECT_TRUE(w.DBGТаблицаБАК->isColumnHidden(0));
     EXPECT_EQ(w.DBGТаблицаБАК->columnWidth(1), 100);

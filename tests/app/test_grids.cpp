@@ -86,12 +86,13 @@ TEST_F(Grids, AnAcceptedCellEditIsOnDiskAtOnceAndEscapeWritesNothing)
     EXPECT_TRUE(dialogs.texts(QStringLiteral("error")).isEmpty());
 }
 
-TEST_F(Grids, TheDateColumnIsReadOnlyAndTheKeyHidden)
+TEST_F(Grids, TheDateColumnTakesATypedDateAndTheKeyIsHiddenAndLocked)
 {
     createDatabase();
     auto& w = connectWindow();
     for (velentor::app::DataGrid* grid : {w.DBGТаблицаБАК, w.DBGТаблицаОАК, w.DBGТаблицаОАМ, w.ТаблицаДен}) {
-        EXPECT_TRUE(grid->queryModel()->isReadOnlyColumn(2)) << grid->objectName().toStdString();
+        EXPECT_FALSE(grid->queryModel()->isReadOnlyColumn(2)) << grid->objectName().toStdString();
+        EXPECT_TRUE(grid->queryModel()->isReadOnlyColumn(0));
         EXPECT_TRUE(grid->isColumnHidden(0));
     }
     EXPECT_FALSE(w.ТабЛек->queryModel()->isReadOnlyColumn(2));
@@ -172,13 +173,16 @@ TEST_F(Grids, ANumberTypedInACellMeansTheSameWithAPointOrACommaAndOtherTextIsRef
         editCell(w.DBGТаблицаОАК, 0, 4, QString::fromUtf8(typed), Qt::Key_Return);
         EXPECT_DOUBLE_EQ(storedValue(QStringLiteral("Таб_ОАК"), ind, 1), stored);
     }
-    // Text that could be read as another number is refused, visibly, and the file keeps the value.
+    // Text that could be read as another number is refused, visibly and in Russian, and the file keeps the value.
     for (const char* typed : {"1 234", "1.234,5", "9,9,9", "abc"}) {
         SCOPED_TRACE(typed);
         dialogs.clear();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         editCell(w.DBGТаблицаОАК, 0, 4, QString::fromUtf8(typed), Qt::Key_Return);
-        EXPECT_EQ(dialogs.texts(QStringLiteral("error")).size(), 1);
+        ASSERT_EQ(dialogs.texts(QStringLiteral("warning")).size(), 1);
+        EXPECT_TRUE(dialogs.texts(QStringLiteral("warning"))
+                        .constFirst()
+                        .contains(QStringLiteral("«%1»: здесь нужно число").arg(ind)));
         EXPECT_DOUBLE_EQ(storedValue(QStringLiteral("Таб_ОАК"), ind, 1), 12.0);
         w.Query_ОАК->cancel();
     }

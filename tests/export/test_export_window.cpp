@@ -138,7 +138,7 @@ TEST_F(ExportWindow, EachKindWritesItsOwnSheetFromItsOwnQuery)
 TEST_F(ExportWindow, AnEmptyQueryGivesTitleAndHeadingsOnly)
 {
     auto& w = connectWithData();
-    filter(w.Query_ОАМ, "Таб_ОАМ", w.ComboBoxАнализ_ОАМ->itemText(0), "Никто", w.ComboBoxИмя_ОАМ, w.ComboBoxАнализ_ОАМ);
+    filter(w.Query_ОАМ, "Таб_ОАМ", w.ComboBoxАнализ_ОАМ->itemText(1), "Никто", w.ComboBoxИмя_ОАМ, w.ComboBoxАнализ_ОАМ);
     ASSERT_EQ(w.Query_ОАМ->recordCount(), 0);
     dialogs.saveAnswers.push_back(out.filePath("пусто"));
 
@@ -147,7 +147,7 @@ TEST_F(ExportWindow, AnEmptyQueryGivesTitleAndHeadingsOnly)
     const auto sheet = xlsxcheck::readFirstSheet(out.filePath("пусто.xlsx"));
     EXPECT_EQ(sheet.name, "Таблица ОАМ");
     EXPECT_EQ(sheet.cells.keys(), (QStringList{"A1", "A2", "B2"}));
-    EXPECT_EQ(sheet.cells.value("A1").value, "Таблица ОАМ  показателя " + w.ComboBoxАнализ_ОАМ->itemText(0));
+    EXPECT_EQ(sheet.cells.value("A1").value, "Таблица ОАМ  показателя " + w.ComboBoxАнализ_ОАМ->itemText(1));
 }
 
 TEST_F(ExportWindow, CancellingTheDialogWritesNothing)

@@ -196,7 +196,8 @@ TEST_F(TextFormatTest, TypedNumbersMeanWhatWasTypedWithEitherDecimalMarkOrAreRef
                     parseNumber(text);
                     ADD_FAILURE() << "accepted";
                 } catch (const StoreError& e) {
-                    EXPECT_EQ(e.message(), QStringLiteral("'%1' is not a valid floating point value").arg(text));
+                    EXPECT_EQ(e.message(),
+                              QStringLiteral("«%1» — не число: введите число, например 5,4 или 5.4.").arg(text));
                 }
             } else {
                 EXPECT_EQ(parseNumber(text), c.value);

@@ -171,7 +171,7 @@ TEST_F(ValueConversionTest, BadNumberTextIsRefusedAndNothingChanges)
             q->fieldByName(QStringLiteral("Глюкоза")).setAsString(bad);
             ADD_FAILURE() << "no error";
         } catch (const StoreError& e) {
-            EXPECT_EQ(e.message(), QStringLiteral("'%1' is not a valid floating point value").arg(bad));
+            EXPECT_EQ(e.message(), QStringLiteral("«%1» — не число: введите число, например 5,4 или 5.4.").arg(bad));
         }
         EXPECT_EQ(q->fieldByName(QStringLiteral("Глюкоза")).asString(), QStringLiteral("3,5"));
         q->post();
@@ -186,7 +186,7 @@ TEST_F(ValueConversionTest, TextThatIsNoNumberFailsAsFloat)
         q->fieldByName(QStringLiteral("Имя")).asFloat();
         FAIL() << "no error";
     } catch (const StoreError& e) {
-        EXPECT_EQ(e.message(), QStringLiteral("'Анна' is not a valid floating point value"));
+        EXPECT_EQ(e.message(), QStringLiteral("«Анна» — не число: введите число, например 5,4 или 5.4."));
     }
 }
 

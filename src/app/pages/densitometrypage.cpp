@@ -2,6 +2,7 @@
 
 #include "analysis/densitometry.h"
 #include "analysis/filter.h"
+#include "analysis/newrow.h"
 #include "app/charts.h"
 #include "app/datagrid.h"
 #include "app/guard.h"
@@ -114,6 +115,16 @@ void DensitometryPage::build()
     ТаблицаДен->setAccessibleName(QStringLiteral("Таблица денситометрии"));
     layout->addWidget(ТаблицаДен, 1);
     m_flags = new RangeFlags(*ТаблицаДен->queryModel(), m_context.connection, m_kind.table);
+    newRowsFor({});
+    // The count and the flags follow every row that reaches the table or leaves it.
+    const auto followPost = [this] {
+        if (!m_query.isOpen())
+            return;
+        ВсегоЗапДен->setText(analysis::countText(m_query.recordCount()));
+        ТаблицаДен->queryModel()->refreshFlags();
+    };
+    connect(&m_query, &store::Query::rowPosted, this, followPost);
+    connect(&m_query, &store::Query::rowRemoveEnd, this, followPost);
 
     auto* chartLayout = new QVBoxLayout(Графики_ден);
     chartLayout->setContentsMargins(2, 2, 2, 2);
@@ -166,18 +177,20 @@ void DensitometryPage::ComboBoxИмя_ДенChange()
         abortSilently();
     }
     const QString person = ComboBoxИмя_Ден->currentText();
-    const QString indicator =
-        ComboBoxПокзатель_Ден->currentIndex() < 0 ? QString() : ComboBoxПокзатель_Ден->currentText();
+    const QString indicator = pickedIndicator(ComboBoxПокзатель_Ден);
 
     if (indicator.isEmpty()) {
         analysis::openFiltered(m_query, analysis::personViewColumns(), m_kind.table, person, *days);
+        newRowsFor(person);
         ВсегоЗапДен->setText(analysis::countText(m_query.recordCount()));
         m_context.layoutTables();
     } else {
         const QString column = analysis::admittedColumn(m_context.connection, m_kind.table, indicator);
         analysis::openFiltered(m_query, analysis::densitometryIndicatorColumns(column), m_kind.table, person, *days);
+        newRowsFor(person);
         ТаблицаДен->setColumnWidthChecked(0, 250);
         ТаблицаДен->setColumnWidthChecked(1, 250);
+        ТаблицаДен->fitColumnsToContent();
 
         // Fits the axes to whatever the chart then holds, also when a step failed half-way.
         struct RescaleOnExit
@@ -216,8 +229,18 @@ void DensitometryPage::ДЕНобновитьClick()
 void DensitometryPage::СброситьФильтрДенClick()
 {
     analysis::reopenWhole(m_query, m_kind.fullSql);
+    newRowsFor({});
     ВсегоЗапДен->setText(analysis::countText(m_query.recordCount()));
     m_context.layoutTables();
+}
+
+void DensitometryPage::newRowsFor(const QString& person)
+{
+    // No sex picker here: the sex comes from the person's own examinations.
+    m_query.setNewRowValues([this, person] {
+        return analysis::newRowValues(m_context.connection, {m_kind.table, person, {}, m_context.now().date()});
+    });
+    ТаблицаДен->queryModel()->setRequiredFields(analysis::requiredColumns(!person.isEmpty()));
 }
 
 void DensitometryPage::ВыбДатВТаблДенClick()

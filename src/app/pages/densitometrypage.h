@@ -52,6 +52,8 @@ public:
 
 private:
     void connectHandlers();
+    // Who a row added in the grid belongs to: the person of the view, or nobody for the whole table.
+    void newRowsFor(const QString& person);
 
     analysis::DensitometryKind m_kind;
     store::Query& m_query;

@@ -1,6 +1,7 @@
 #include "labtablepage.h"
 
 #include "analysis/filter.h"
+#include "analysis/newrow.h"
 #include "analysis/referencevalues.h"
 #include "analysis/search.h"
 #include "app/charts.h"
@@ -129,6 +130,9 @@ void LabTablePage::build(int groupNumber, LabChartPage* chartPage, QAction* pict
     m_grid->setAccessibleName(QStringLiteral("Таблица ") + k);
     pageLayout->addWidget(m_grid, 1);
     m_flags = new RangeFlags(*m_grid->queryModel(), m_context.connection, m_kind.table);
+    newRowsFor({});
+    connect(&m_query, &store::Query::rowPosted, this, [this] { followPost(); });
+    connect(&m_query, &store::Query::rowRemoveEnd, this, [this] { followPost(); });
     connectHandlers();
     connect(m_newExamination, &QPushButton::clicked, this,
             [this] { runPageHandler(m_context, [this] { newExamination(); }); });
@@ -183,20 +187,23 @@ void LabTablePage::filterAndChart()
 {
     const analysis::DayRange days = checkedDays(m_context.dialogs, m_from, m_to);
     const QString person = pickedPerson(m_context.dialogs, m_person);
-    const QString indicator = m_indicator->currentIndex() < 0 ? QString() : m_indicator->currentText();
+    const QString indicator = pickedIndicator(m_indicator);
     QChartView* chart = m_chartPage->chart();
     // The reference table may have been edited since the last run.
     m_flags->reloadRanges();
 
     if (indicator.isEmpty()) {
         analysis::openFiltered(m_query, analysis::personViewColumns(), m_kind.table, person, days);
+        newRowsFor(person);
         m_count->setText(analysis::countText(m_query.recordCount()));
         m_context.layoutTables();
     } else {
         const QString column = analysis::admittedColumn(m_context.connection, m_kind.table, indicator);
         analysis::openFiltered(m_query, analysis::labIndicatorColumns(column), m_kind.table, person, days);
+        newRowsFor(person);
         for (int c = 0; c < m_kind.wideLeadingColumns; ++c)
             m_grid->setColumnWidthChecked(c, 180);
+        m_grid->fitColumnsToContent();
 
         const DescribeOnExit describe{chart, m_chartPage->series()};
         m_chartPage->seriesMax()->clear();
@@ -246,19 +253,36 @@ void LabTablePage::resetFilter()
 {
     m_flags->reloadRanges();
     analysis::reopenWhole(m_query, m_kind.fullSql);
+    newRowsFor({});
     m_count->setText(analysis::countText(m_query.recordCount()));
     m_context.layoutTables();
 }
 
+void LabTablePage::newRowsFor(const QString& person)
+{
+    m_query.setNewRowValues([this, person] {
+        return analysis::newRowValues(m_context.connection,
+                                      {m_kind.table, person, m_sex->currentText(), m_context.now().date()});
+    });
+    m_grid->queryModel()->setRequiredFields(analysis::requiredColumns(!person.isEmpty()));
+}
+
+void LabTablePage::followPost()
+{
+    if (!m_query.isOpen())
+        return;
+    m_count->setText(analysis::countText(m_query.recordCount()));
+    m_grid->queryModel()->refreshFlags();
+}
+
 void LabTablePage::findIndicator()
 {
-    QStringList items;
-    items.reserve(m_indicator->count());
-    for (int i = 0; i < m_indicator->count(); ++i)
-        items << m_indicator->itemText(i);
-    const int shown = analysis::stepSearch(items, m_indicator->currentIndex(), m_search->text(),
+    // The walk goes over the indicators only, not over «все показатели».
+    const QStringList items = indicatorItems(m_indicator);
+    const int offset = static_cast<int>(m_indicator->count() - items.size());
+    const int shown = analysis::stepSearch(items, std::max(-1, m_indicator->currentIndex() - offset), m_search->text(),
                                            {m_context.foundBefore, m_searchPastEnd});
-    m_indicator->setCurrentIndex(shown);
+    m_indicator->setCurrentIndex(shown < 0 ? -1 : shown + offset);
 }
 
 void LabTablePage::dateIntoRow()

@@ -73,6 +73,10 @@ protected:
 
 private:
     void lookupReferenceValues(const QString& indicator);
+    // Who a row added in the grid belongs to: the person of the view, or nobody for the whole table.
+    void newRowsFor(const QString& person);
+    // After a row reached the table or left it: the count and the flags show it at once.
+    void followPost();
 
     analysis::LabKind m_kind;
     store::Query& m_query;

@@ -66,6 +66,45 @@ QComboBox* makeCombo(const QString& name, const QString& accessible, const QStri
     return c;
 }
 
+namespace {
+
+// Marks the «все показатели» entry, so that an indicator column of that name would still be one.
+const QString kAllIndicatorsMark = QStringLiteral("все показатели");
+
+bool isAllIndicatorsEntry(const QComboBox* picker, int index)
+{
+    return index >= 0 && picker->itemData(index).toString() == kAllIndicatorsMark;
+}
+
+} // namespace
+
+QString allIndicatorsText()
+{
+    return QStringLiteral("все показатели");
+}
+
+void addAllIndicatorsEntry(QComboBox* picker)
+{
+    picker->insertItem(0, allIndicatorsText(), kAllIndicatorsMark);
+}
+
+QString pickedIndicator(const QComboBox* picker)
+{
+    const int index = picker->currentIndex();
+    if (index < 0 || isAllIndicatorsEntry(picker, index))
+        return {};
+    return picker->currentText();
+}
+
+QStringList indicatorItems(const QComboBox* picker)
+{
+    QStringList items;
+    for (int i = 0; i < picker->count(); ++i)
+        if (!isAllIndicatorsEntry(picker, i))
+            items << picker->itemText(i);
+    return items;
+}
+
 QLineEdit* makeLineEdit(const QString& name, const QString& accessible, QWidget* parent, const QString& text)
 {
     auto* e = new QLineEdit(parent);

@@ -45,6 +45,13 @@ QDateEdit* makeDateEdit(const QString& name, const QString& accessible, const QD
 // A picker whose accessible description says its caption and which entry is chosen ("БАК: имя — выбрано: …"),
 // kept current on every change: its accessible name stays the caption.
 QComboBox* makeCombo(const QString& name, const QString& accessible, const QString& hint, QWidget* parent);
+// The indicator picker's first entry, which brings the person's full view back.
+QString allIndicatorsText();
+void addAllIndicatorsEntry(QComboBox* picker);
+// The indicator a picker has picked: empty for nothing picked and for its «все показатели» entry.
+QString pickedIndicator(const QComboBox* picker);
+// The picker's entries that name an indicator (all but «все показатели»).
+QStringList indicatorItems(const QComboBox* picker);
 // A one-line text box that takes a text of any length whole (a plain QLineEdit cuts it at 32,767 characters).
 QLineEdit* makeLineEdit(const QString& name, const QString& accessible, QWidget* parent, const QString& text = {});
 QToolButton* makeToolButton(const QString& name, const QString& accessible, const QString& hint,
