@@ -11,7 +11,6 @@
 #include <QItemEditorFactory>
 #include <QKeyEvent>
 #include <QLineEdit>
-#include <QRegularExpression>
 #include <QStyledItemDelegate>
 #include <QToolTip>
 
@@ -101,7 +100,10 @@ DataGrid::DataGrid(store::Query& query, DialogService& dialogs, const QString& n
     connect(&query, &store::Query::rowPosted, this, [this](int row, bool) { growColumnsFor(row); });
     connect(m_model, &QueryTableModel::editingDone, this, &DataGrid::editingDone);
     connect(&query, &store::Query::currentRowChanged, this, &DataGrid::followQueryRow);
-    connect(m_model, &QAbstractItemModel::modelReset, this, [this] { followQueryRow(this->query().currentRow()); });
+    connect(m_model, &QAbstractItemModel::modelReset, this, [this] {
+        m_needed.clear();
+        followQueryRow(this->query().currentRow());
+    });
     connect(selectionModel(), &QItemSelectionModel::currentRowChanged, this,
             [this](const QModelIndex& current, const QModelIndex&) {
                 if (m_syncing || !current.isValid())
@@ -248,11 +250,6 @@ int DataGrid::neededWidth(int column, const std::vector<int>& rows) const
         if (!text.isEmpty())
             widest = std::max(widest, metrics.horizontalAdvance(text.section(QLatin1Char('\n'), 0, 0)));
     }
-    // A header wraps at blanks and underscores, but its longest word is not cut either.
-    const QFontMetrics headerMetrics(horizontalHeader()->font());
-    const QString name = q.fieldName(column);
-    for (const QString& word : name.split(QRegularExpression(QStringLiteral("[ _]")), Qt::SkipEmptyParts))
-        widest = std::max(widest, headerMetrics.horizontalAdvance(word));
     return widest + kTextPadding;
 }
 
@@ -261,23 +258,28 @@ void DataGrid::fitColumnsToContent()
     store::Query& q = query();
     if (!q.isOpen())
         return;
-    // A sample spread over the rows, the first and the last among them: a 40-year table is not measured whole.
-    constexpr int kSample = 300;
-    const int n = q.recordCount();
-    std::vector<int> rows;
-    if (n <= kSample) {
-        for (int r = 0; r < n; ++r)
-            rows.push_back(r);
-    } else {
-        for (int i = 0; i < kSample; ++i)
-            rows.push_back(static_cast<int>(static_cast<qint64>(i) * (n - 1) / (kSample - 1)));
+    // Measured once per reload: the layout runs again on every filter, and puts the designed widths back each time.
+    if (m_needed.size() != static_cast<std::size_t>(m_model->columnCount())) {
+        // A sample spread over the rows, the first and the last among them: a 40-year table is not measured whole.
+        constexpr int kSample = 300;
+        const int n = q.recordCount();
+        std::vector<int> rows;
+        if (n <= kSample) {
+            for (int r = 0; r < n; ++r)
+                rows.push_back(r);
+        } else {
+            for (int i = 0; i < kSample; ++i)
+                rows.push_back(static_cast<int>(static_cast<qint64>(i) * (n - 1) / (kSample - 1)));
+        }
+        m_needed.assign(static_cast<std::size_t>(m_model->columnCount()), 0);
+        for (int c = 0; c < m_model->columnCount(); ++c)
+            m_needed[static_cast<std::size_t>(c)] = std::min(neededWidth(c, rows), kWidestFit);
     }
     for (int c = 0; c < m_model->columnCount(); ++c) {
         if (isColumnHidden(c) || c == m_shrinking)
             continue;
-        const int needed = std::min(neededWidth(c, rows), kWidestFit);
-        if (needed > columnWidth(c))
-            setColumnWidth(c, needed);
+        if (m_needed[static_cast<std::size_t>(c)] > columnWidth(c))
+            setColumnWidth(c, m_needed[static_cast<std::size_t>(c)]);
     }
     shrinkToFit();
 }
@@ -287,9 +289,11 @@ void DataGrid::growColumnsFor(int row)
     if (!query().isOpen() || row < 0 || row >= query().recordCount())
         return;
     for (int c = 0; c < m_model->columnCount(); ++c) {
+        const int needed = std::min(neededWidth(c, {row}), kWidestFit);
+        if (static_cast<std::size_t>(c) < m_needed.size())
+            m_needed[static_cast<std::size_t>(c)] = std::max(m_needed[static_cast<std::size_t>(c)], needed);
         if (isColumnHidden(c) || c == m_shrinking)
             continue;
-        const int needed = std::min(neededWidth(c, {row}), kWidestFit);
         if (needed > columnWidth(c))
             setColumnWidth(c, needed);
     }
@@ -311,13 +315,21 @@ void DataGrid::shrinkToFit()
     for (int c = 0; c < m_model->columnCount(); ++c)
         if (c != m_shrinking && !isColumnHidden(c))
             others += columnWidth(c);
+    // Off screen the room is not known yet: the designed width until the grid is shown.
+    const int designed = std::max(kNarrowest, m_shrinkingDesigned);
     const int room = viewport()->width() - others;
-    setColumnWidth(m_shrinking, std::clamp(room, kNarrowest, std::max(kNarrowest, m_shrinkingDesigned)));
+    setColumnWidth(m_shrinking, isVisible() ? std::clamp(room, kNarrowest, designed) : designed);
 }
 
 void DataGrid::resizeEvent(QResizeEvent* event)
 {
     QTableView::resizeEvent(event);
+    shrinkToFit();
+}
+
+void DataGrid::showEvent(QShowEvent* event)
+{
+    QTableView::showEvent(event);
     shrinkToFit();
 }
 

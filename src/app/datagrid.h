@@ -32,7 +32,7 @@ public:
     void editorOpened(QWidget* editor) { m_editor = editor; }
 
     // Widens each shown column whose texts it cuts, up to kWidestFit; a column already wide enough keeps its width.
-    // Worked out from the header names' longest words and a sample of the rows.
+    // Worked out from a sample of the rows; the header wraps its names instead.
     static constexpr int kWidestFit = 360;
     void fitColumnsToContent();
     // The column that gives up width so that every other shown column stays on screen (a journal's long text, so
@@ -57,6 +57,7 @@ protected:
     void keyPressEvent(QKeyEvent* event) override;
     bool viewportEvent(QEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
+    void showEvent(QShowEvent* event) override;
     void currentChanged(const QModelIndex& current, const QModelIndex& previous) override;
 
 private:
@@ -74,6 +75,8 @@ private:
     QPersistentModelIndex m_refusedCell;
     bool m_forwarding = false;
     QString m_lastRefusal;
+    // The widths the texts of each column need, measured once per reload.
+    std::vector<int> m_needed;
     int m_shrinking = -1;
     int m_shrinkingDesigned = 0;
 };

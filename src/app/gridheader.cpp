@@ -95,7 +95,10 @@ void GridHeader::paintSection(QPainter* painter, const QRect& rect, int logicalI
         const QFontMetrics metrics(font());
         shown = metrics.elidedText(shown, Qt::ElideRight, room.width() * kMostLines);
     }
-    painter->drawText(room, Qt::AlignCenter | Qt::TextWordWrap, shown);
+    QTextOption wrapping(Qt::AlignCenter);
+    // A word longer than the column breaks inside rather than being cut.
+    wrapping.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    painter->drawText(QRectF(room), shown, wrapping);
     painter->restore();
 }
 
