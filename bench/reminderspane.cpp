@@ -8,6 +8,7 @@
 #include "app/tform_glavn.h"
 #include "store/connection.h"
 #include "store/dayserial.h"
+#include "store/query.h"
 #include "store/statement.h"
 
 #include <QDir>
