@@ -2,6 +2,7 @@
 #include "children.h"
 #include "formentry.h"
 #include "openformats.h"
+#include "reminderspane.h"
 
 #include "process.h"
 
@@ -413,6 +414,9 @@ int childMain(const Options& o, long long mainNs)
     if (o.mode == QLatin1String("form"))
         return formEntryChild(window, o.person, o.indicator.split(QLatin1Char('|')), o.repeat, o.from, settle,
                               [&] { return dialogs.errors + dialogs.warnings; });
+
+    if (o.mode == QLatin1String("reminders"))
+        return remindersPaneChild(window, o.repeat, settle, [&] { return dialogs.plains; });
 
     if (o.mode == QLatin1String("zerofill")) {
         const QString table = QStringLiteral("Таб_БАК");

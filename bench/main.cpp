@@ -5,6 +5,7 @@
 #include "formentry.h"
 #include "openformats.h"
 #include "process.h"
+#include "reminderspane.h"
 #include "runner.h"
 
 #include "store/connection.h"
@@ -30,7 +31,8 @@ const char* const kUsage =
     "velentor-bench [--data DIR] [--runs N] [--only ITEMS] [--stress-scale S] [--generate-only]\n"
     "  --data DIR        cached databases and scratch copies (default: <build dir>/bench-data)\n"
     "  --runs N          repeats per measured figure, the median is shown (default 5)\n"
-    "  --only ITEMS      comma-separated: start,connect,filter,zerofill,backup,memory,report,csv,access,form\n"
+    "  --only ITEMS      comma-separated: start,connect,filter,zerofill,backup,memory,report,csv,access,form,\n"
+    "                    reminders\n"
     "  --stress-scale S  shrink the stress database (e.g. 0.1 for profiling runs)\n"
     "  --generate-only   build the cached databases and stop\n";
 
@@ -356,6 +358,7 @@ int runner(int argc, char* argv[])
     step("csv", [&] { itemCsv(s, stress); });
     step("access", [&] { itemAccess(s); });
     step("form", [&] { itemForm(s, stress); });
+    step("reminders", [&] { itemReminders(s, stress); });
     printTable(s);
     return 0;
 }

@@ -149,23 +149,39 @@ void removeLeftovers(const QString& dataFolder)
 bool offerFirstRun(const QString& dataFolder, DialogService& dialogs, PasswordSetting& password, QWidget* window)
 {
     const exports::BackupPaths paths = exports::backupPaths(dataFolder);
-    const QString orAccess = QStringLiteral("\r\rЕсли Ваши записи хранятся в базе Microsoft Access (.mdb, .accdb), "
-                                            "ответьте «Нет»: программа предложит преобразовать её.");
-    if (QFileInfo(paths.destination).isFile()) {
-        if (dialogs.confirm(QStringLiteral("В папке «%1» есть копия базы:\r%2\rВосстановить базу из этой копии?")
-                                .arg(exports::backupFolderName(), shown(paths.destination)) +
-                            orAccess))
-            return restoreFromCopy(dataFolder, paths.destination, paths.source, dialogs, password);
-    } else if (dialogs.confirm(QStringLiteral("Копии базы в папке «%1» нет.\rСоздать новую пустую базу данных\r%2?")
-                                   .arg(exports::backupFolderName(), shown(paths.source)) +
-                               orAccess)) {
-        return createNew(dataFolder, paths.source, dialogs, password);
+    const bool hasCopy = QFileInfo(paths.destination).isFile();
+    QString text = QStringLiteral("Не найден файл базы:\r%1.\r").arg(shown(paths.source));
+    if (hasCopy)
+        text += QStringLiteral("В папке «%1» есть копия базы:\r%2\rЕё можно взять оттуда и поместить рядом с "
+                               "программой, в папку данных.\r")
+                    .arg(exports::backupFolderName(), shown(paths.destination));
+    else
+        text += QStringLiteral("Копии базы в папке «%1» нет. Если файл базы есть у Вас, поместите его рядом с "
+                               "программой, в папку данных\r%2\rи подключитесь снова.\r")
+                    .arg(exports::backupFolderName(), shown(QDir(dataFolder).absolutePath()));
+    text += QStringLiteral("\rС чего начать?\r"
+                           "«Создать новую базу» — пустая база данных;\r"
+                           "«Преобразовать базу Access» — записи из базы Microsoft Access (.mdb, .accdb); её файл "
+                           "останется без изменений");
+    QStringList answers{QStringLiteral("Создать новую базу"), QStringLiteral("Преобразовать базу Access")};
+    if (hasCopy) {
+        text +=
+            QStringLiteral(";\r«Восстановить из копии» — база из копии в папке «%1»").arg(exports::backupFolderName());
+        answers << QStringLiteral("Восстановить из копии");
     }
-    if (!dialogs.confirm(QStringLiteral("Создать базу\r%1\rиз базы данных Microsoft Access (.mdb, .accdb)?\r"
-                                        "Файл Access выбирается в следующем окне; он останется без изменений.")
-                             .arg(shown(paths.source))))
+    text += QStringLiteral(".");
+    answers << QStringLiteral("Отмена");
+    const std::optional<int> chosen = dialogs.choose(text, answers);
+    if (!chosen || *chosen < 0 || *chosen >= answers.size() - 1)
         return false;
-    return convertChosenAccessFile(dataFolder, window, dialogs, password);
+    switch (*chosen) {
+    case 0:
+        return createNew(dataFolder, paths.source, dialogs, password);
+    case 1:
+        return convertChosenAccessFile(dataFolder, window, dialogs, password);
+    default:
+        return restoreFromCopy(dataFolder, paths.destination, paths.source, dialogs, password);
+    }
 }
 
 } // namespace velentor::app

@@ -11,12 +11,11 @@ namespace velentor::app {
 class DialogService;
 class PasswordSetting;
 
-// The first start in a data folder without a database, after the missing-file warning: offers to restore the copy
-// in «Копия файла БД» when there is one, otherwise to create a new empty database. True when a database is now in
-// place and the password setting gives its password for this session; false when the user declined or cancelled or
-// it failed (the user has been told), with nothing written.
-// When the user declines that offer, a second one follows: to convert a Microsoft Access database chosen in a file
-// dialog (accessconversion.h); `window` parents its progress dialog.
+// The first start in a data folder without a database: one box says the file is missing and offers the ways in, one
+// button each: create a new empty database, convert a Microsoft Access database chosen in a file dialog
+// (accessconversion.h; `window` parents its progress dialog), restore the copy in «Копия файла БД» when there is
+// one, or cancel. True when a database is now in place and the password setting gives its password for this
+// session; false when the user cancelled or it failed (the user has been told), with nothing written.
 bool offerFirstRun(const QString& dataFolder, DialogService& dialogs, PasswordSetting& password,
                    QWidget* window = nullptr);
 

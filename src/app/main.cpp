@@ -2,15 +2,14 @@
 #include "dialogservice.h"
 #include "passwordsetting.h"
 #include "tform_glavn.h"
+#include "translations.h"
 
 #include "store/nocoredump.h"
 
 #include <QApplication>
 #include <QDir>
-#include <QLibraryInfo>
 #include <QLocale>
 #include <QScreen>
-#include <QTranslator>
 
 #include <cstdio>
 
@@ -61,8 +60,8 @@ int main(int argc, char* argv[])
         return refuse(leftOver.error);
     // The window takes the working directory as its data folder (TForm_Glavn::dataFolder).
     if (!QDir::setCurrent(dataFolder.path))
-        return refuse(QStringLiteral("не удалось перейти в папку данных «%1».")
-                          .arg(QDir::toNativeSeparators(dataFolder.path)));
+        return refuse(
+            QStringLiteral("не удалось перейти в папку данных «%1».").arg(QDir::toNativeSeparators(dataFolder.path)));
     QApplication::setApplicationName(QStringLiteral("Velentor"));
     QApplication::setApplicationDisplayName(QStringLiteral("Velentor"));
     // The installed desktop entry and icon (packaging/) carry this name: the desktop matches the window to them.
@@ -73,11 +72,8 @@ int main(int argc, char* argv[])
     // whatever the system locale is: a two-digit-year form such as M/d/yy would lose the century on editing.
     QLocale::setDefault(QLocale(QLocale::Russian, QLocale::Russia));
 
-    // Qt's own texts (dialog buttons) in Russian.
-    QTranslator qtTranslator;
-    if (qtTranslator.load(QLocale(QLocale::Russian, QLocale::Russia), QStringLiteral("qtbase"), QStringLiteral("_"),
-                          QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
-        QApplication::installTranslator(&qtTranslator);
+    // Qt's own texts (dialog buttons, the file dialog, validators) in Russian.
+    velentor::app::installRussianTranslations(application);
 
     velentor::app::QtDialogService dialogs;
     velentor::app::PasswordSetting password;

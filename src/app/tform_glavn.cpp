@@ -5,7 +5,7 @@
 #include "firstrun.h"
 #include "guard.h"
 #include "icons.h"
-#include "journals/journals.h"
+#include "journals/reminders.h"
 #include "pages/densitometrypage.h"
 #include "pages/journalpages.h"
 #include "pages/labkindpages.h"
@@ -450,17 +450,12 @@ void TForm_Glavn::ПодключитсяClick()
     // Connecting anew reloads every query: what was typed and not yet saved is saved first.
     if (!saveEditsInProgress(QStringLiteral("Подключиться заново без этого изменения?")))
         abortSilently();
-    const QString folder = QDir::toNativeSeparators(dataFolder);
-    const QString sep = QDir::separator();
     const QString path = dataFolder + QLatin1Char('/') + store::schema::kDatabaseFileName;
     // What a conversion killed part-way left goes first, whatever the file is now.
     removeConversionLeftovers(dataFolder);
     if (!QFileInfo(path).isFile()) {
-        m_dialogs.warning(QStringLiteral("Не найден файл базы:\r") + folder + sep + store::schema::kDatabaseFileName +
-                          QStringLiteral(".") + QStringLiteral("\r") +
-                          QStringLiteral("Если Вы его сохраняли в папку Копия файла БД") + QStringLiteral("\r") +
-                          QStringLiteral("можете взять от туда и поместить рядом с файлом exe."));
-        // A first start: restore the backup copy, create a new database or convert an Access one, then connect.
+        // A first start: the missing file said with the ways in (a new database, an Access one converted, the
+        // backup copy restored) in one box; then connect.
         if (!offerFirstRun(dataFolder, m_dialogs, m_password, this))
             abortSilently();
     } else if (isAccessFile(path)) {
@@ -605,10 +600,12 @@ void TForm_Glavn::УпорядочиваниеТаблиц()
 
 void TForm_Glavn::RemindersPass()
 {
-    journals::remindersPass(*Query_Напоминаний, startMoment, [this] { return now(); },
-                            {[this](const QString& text) { m_dialogs.plain(text); },
-                             [this](const QString& line) { MemoНапоминания->appendPlainText(line); }});
-    // The list is read from its first reminder, the earliest.
+    const QList<journals::Reminder> all = journals::readReminders(*Query_Напоминаний);
+    for (const QString& box : journals::startAnnouncements(all, startMoment))
+        m_dialogs.plain(box);
+    // What is due now, the oldest overdue first; done ones and those further ahead than the setting stay in the grid.
+    MemoНапоминания->setPlainText(
+        journals::paneText(journals::dueReminders(all, now().date(), journals::daysAheadSetting())));
     MemoНапоминания->moveCursor(QTextCursor::Start);
 }
 

@@ -101,6 +101,9 @@ public:
     void CopyFileWithProgressBar1(const QString& Source, const QString& Destination);
     // Says in the status bar which file a save has just written: what was saved and the file's full path.
     void announceSaved(const QString& what, const QString& path);
+    // Shows a message in the status bar and says it to a screen reader: the status label's accessible name and
+    // description carry the text, and its change is announced.
+    void showStatus(const QString& text);
     // passwordchange.cpp
     void СменитьПарольClick();
 

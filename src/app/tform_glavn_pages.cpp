@@ -7,6 +7,7 @@
 #include "pages/labkindpages.h"
 #include "pages/reminderspage.h"
 
+#include <QAccessible>
 #include <QBoxLayout>
 #include <QDir>
 #include <QLabel>
@@ -17,6 +18,13 @@
 
 namespace velentor::app {
 
+namespace {
+QString statusName()
+{
+    return QStringLiteral("Строка состояния");
+}
+} // namespace
+
 PageContext TForm_Glavn::pageContext()
 {
     return {m_dialogs,   Connection, [this] { УпорядочиваниеТаблиц(); }, [this] { return now(); },
@@ -25,8 +33,21 @@ PageContext TForm_Glavn::pageContext()
 
 void TForm_Glavn::announceSaved(const QString& what, const QString& path)
 {
-    if (СообщениеСтроки)
-        СообщениеСтроки->setText(what + QStringLiteral(": ") + QDir::toNativeSeparators(path));
+    showStatus(what + QStringLiteral(": ") + QDir::toNativeSeparators(path));
+}
+
+void TForm_Glavn::showStatus(const QString& text)
+{
+    if (!СообщениеСтроки)
+        return;
+    СообщениеСтроки->setText(text);
+    // A painted text is not heard: the label's name carries it, and a screen reader is told that it changed.
+    СообщениеСтроки->setAccessibleName(statusName() + QStringLiteral(": ") + text);
+    СообщениеСтроки->setAccessibleDescription(text);
+    QAccessibleEvent changed(СообщениеСтроки, QAccessible::NameChanged);
+    QAccessible::updateAccessibility(&changed);
+    QAccessibleEvent alert(СообщениеСтроки, QAccessible::Alert);
+    QAccessible::updateAccessibility(&alert);
 }
 
 void TForm_Glavn::buildPages()
@@ -63,7 +84,7 @@ void TForm_Glavn::buildPages()
 
     // The status bar of the open window, which names the file each save writes.
     СообщениеСтроки = makeLabel(QString(), statusBar(), QStringLiteral("СообщениеСтроки"));
-    СообщениеСтроки->setAccessibleName(QStringLiteral("Строка состояния"));
+    СообщениеСтроки->setAccessibleName(statusName());
     СообщениеСтроки->setTextInteractionFlags(Qt::TextSelectableByMouse);
     statusBar()->addWidget(СообщениеСтроки, 1);
     statusBar()->setSizeGripEnabled(true);

@@ -11,32 +11,6 @@
 
 namespace velentor::journals {
 
-void remindersPass(store::Query& reminders, const QDateTime& startMoment, const Clock& now,
-                   const ReminderReport& report)
-{
-    const store::Query::RowWalk walk(reminders);
-    const int count = reminders.recordCount();
-    for (int n = 1; n <= count; ++n) {
-        reminders.setRecNo(n);
-        const store::Field date = reminders.fieldByName(QStringLiteral("Дата"));
-        const double serial = date.asDaySerial();
-        const QString whatToDo = reminders.fieldByName(QStringLiteral("Что_сделать")).asString();
-        // A date no calendar holds (from a foreign or hand-edited file) is neither overdue nor some days away.
-        if (!store::dayserial::isValid(serial)) {
-            report.daysLeft(invalidDateLine(whatToDo).replace(QLatin1Char('\r'), QLatin1Char('\n')));
-            continue;
-        }
-        if (isOverdue(serial, startMoment) &&
-            reminders.fieldByName(QStringLiteral("Отметка_выполнения")).asString().isEmpty()) {
-            report.announce(
-                overdueAnnouncement(reminders.fieldByName(QStringLiteral("Имя")).asString(), date.asString()));
-        }
-        QString line = daysLeftLine(whatToDo, daysLeft(serial, now()));
-        line.replace(QLatin1Char('\r'), QLatin1Char('\n'));
-        report.daysLeft(line);
-    }
-}
-
 QString enterRow(store::Query& query, const std::function<void(store::Query&)>& fill, const QDateTime& moment,
                  const QString& failurePrefix)
 {

@@ -16,19 +16,6 @@ namespace velentor::journals {
 
 using Clock = std::function<QDateTime()>;
 
-// Where the reminders pass reports, row by row and in the query's order: the announcement of an overdue reminder
-// without a completion mark (a box to show), and the days-left entry of every reminder (lines separated by "\n").
-struct ReminderReport
-{
-    std::function<void(const QString&)> announce;
-    std::function<void(const QString&)> daysLeft;
-};
-
-// Reports every reminder of the query; the last row is current afterwards. A closed query fails with the store's
-// error.
-void remindersPass(store::Query& reminders, const QDateTime& startMoment, const Clock& now,
-                   const ReminderReport& report);
-
 // Inserts one row, lets fill set its texts, stamps Дата with moment and posts it, so the row is on disk at once.
 // Returns the text to show: "Введено.", or on a failure failurePrefix and the failure's message; the failed row is
 // left pending in the query to be posted again or cancelled from the navigator bar.

@@ -20,18 +20,6 @@ QString overdueAnnouncement(const QString& name, const QString& dateText)
            QStringLiteral("Нет отметки выполнения работы на дату:") + QStringLiteral("\r") + dateText;
 }
 
-QString daysLeftLine(const QString& whatToDo, int days)
-{
-    return QStringLiteral("До \"") + whatToDo + QStringLiteral("\"") + QStringLiteral("\r") +
-           QStringLiteral(" осталось ") + QString::number(days) + QStringLiteral(" дней.");
-}
-
-QString invalidDateLine(const QString& whatToDo)
-{
-    return QStringLiteral("До \"") + whatToDo + QStringLiteral("\"") + QStringLiteral("\r") +
-           QStringLiteral(" неверная дата.");
-}
-
 QString storedLines(const QString& editorText)
 {
     QString text = editorText;

@@ -12,10 +12,6 @@ bool isOverdue(double reminderSerial, const QDateTime& startMoment);
 int daysLeft(double reminderSerial, const QDateTime& now);
 // The announcement of an overdue reminder without a completion mark; "\r" separates its lines.
 QString overdueAnnouncement(const QString& name, const QString& dateText);
-// The memo entry of one reminder; "\r" separates its two lines.
-QString daysLeftLine(const QString& whatToDo, int days);
-// The memo entry of a reminder whose stored date is no valid date.
-QString invalidDateLine(const QString& whatToDo);
 // A text of several lines as the tables keep it: CR LF between lines, none after the last one.
 QString storedLines(const QString& editorText);
 // The LIKE pattern that finds the typed text anywhere in a column; the user's own '%' and '_' stay wildcards.

@@ -286,21 +286,22 @@ TEST_F(AccessConversion, FirstStartConvertsAChosenAccessFileWhichStaysUntouched)
     const QByteArray access = accessBytes();
     writeFile(chosen, access);
     password = FixedPassword(std::nullopt);
-    dialogs.confirmAnswers = {false, true}; // no new empty database; yes, convert an Access file
+    dialogs.chooseAnswers = {1}; // «Преобразовать базу Access»
     dialogs.openAnswers = {chosen};
     dialogs.passwordAnswers = {QStringLiteral("a1")};
     dialogs.newPasswordAnswers = {NewPasswordAnswer{"a1", "a1", false}};
 
     auto& w = connectWindow();
 
-    EXPECT_EQ(kinds().mid(0, 8), (QStringList{"warning", "confirm", "confirm", "open", "password", "newpassword",
-                                              "information", "information"}));
-    // The first offer says that declining leads to the Access offer.
-    EXPECT_TRUE(dialogs.boxes[1].text.contains(QStringLiteral("Access"))) << dialogs.boxes[1].text.toStdString();
+    EXPECT_EQ(kinds().mid(0, 6),
+              (QStringList{"choose", "open", "password", "newpassword", "information", "information"}));
+    // The first start's one box names the Access file's kinds.
+    EXPECT_TRUE(dialogs.boxes[0].text.contains(QStringLiteral("Microsoft Access (.mdb, .accdb)")))
+        << dialogs.boxes[0].text.toStdString();
     ASSERT_TRUE(dialogs.lastOpenRequest.has_value());
     EXPECT_TRUE(dialogs.lastOpenRequest->filter.contains(QStringLiteral("*.mdb")));
-    EXPECT_TRUE(dialogs.boxes[6].text.contains(chosen)) << dialogs.boxes[6].text.toStdString();
-    EXPECT_EQ(dialogs.boxes[7].text, QStringLiteral("Соединение установлено."));
+    EXPECT_TRUE(dialogs.boxes[4].text.contains(chosen)) << dialogs.boxes[4].text.toStdString();
+    EXPECT_EQ(dialogs.boxes[5].text, QStringLiteral("Соединение установлено."));
     EXPECT_TRUE(w.isOpenState());
     EXPECT_GT(w.Query_БАК->recordCount(), 0);
     EXPECT_TRUE(velentor::dbfile::checkDatabase(databasePath(), QStringLiteral("a1")).ok());
@@ -317,16 +318,16 @@ TEST_F(AccessConversion, FirstStartRefusesAChosenFileThatIsNotAccessOrACancelled
         SCOPED_TRACE(cancelChoice ? "file dialog cancelled" : "not an Access file");
         password = FixedPassword(std::nullopt);
         dialogs.clear();
-        dialogs.confirmAnswers = {false, true};
+        dialogs.chooseAnswers = {1};
         dialogs.openAnswers = {cancelChoice ? std::optional<QString>() : std::optional<QString>(chosen)};
 
         auto& w = connectWindow();
 
         if (cancelChoice) {
-            EXPECT_EQ(kinds(), (QStringList{"warning", "confirm", "confirm", "open"}));
+            EXPECT_EQ(kinds(), (QStringList{"choose", "open"}));
         } else {
-            ASSERT_EQ(kinds(), (QStringList{"warning", "confirm", "confirm", "open", "warning"}));
-            EXPECT_TRUE(dialogs.boxes[4].text.contains(chosen)) << dialogs.boxes[4].text.toStdString();
+            ASSERT_EQ(kinds(), (QStringList{"choose", "open", "warning"}));
+            EXPECT_TRUE(dialogs.boxes[2].text.contains(chosen)) << dialogs.boxes[2].text.toStdString();
         }
         EXPECT_FALSE(w.isOpenState());
         EXPECT_EQ(folderEntries(dataFolder()), QStringList{});

@@ -55,19 +55,17 @@ TEST_F(Connecting, StartsClosedWithAnEmptyMenuBar)
     EXPECT_EQ(w.DateTimePickerБАК_по->date(), clockNow.date());
 }
 
-TEST_F(Connecting, MissingFileWarnsWithTheDataFolderAndStaysClosed)
+TEST_F(Connecting, MissingFileIsSaidWithTheDataFolderAndTheWindowStaysClosedWhenNoWayInIsChosen)
 {
-    // The offers that follow the warning (test_firstrun.cpp, test_accessconversion.cpp) are declined.
-    dialogs.confirmAnswer = false;
+    // The ways in the box offers are followed in test_firstrun.cpp and test_accessconversion.cpp; here it is closed.
     auto& w = connectWindow();
-    ASSERT_EQ(dialogs.boxes.size(), 3);
-    EXPECT_EQ(dialogs.boxes[1].kind, "confirm");
-    EXPECT_EQ(dialogs.boxes[2].kind, "confirm");
-    EXPECT_EQ(dialogs.boxes[0].kind, "warning");
-    EXPECT_EQ(dialogs.boxes[0].text, QStringLiteral("Не найден файл базы:\r") + dataFolder() +
-                                         QStringLiteral("/DB_Velentor.mdb.\rЕсли Вы его сохраняли в папку Копия файла "
-                                                        "БД\rможете взять от туда и поместить рядом с файлом exe."));
+    ASSERT_EQ(dialogs.boxes.size(), 1);
+    EXPECT_EQ(dialogs.boxes[0].kind, "choose");
+    EXPECT_TRUE(dialogs.boxes[0].text.startsWith(QStringLiteral("Не найден файл базы:\r") + dataFolder() +
+                                                 QStringLiteral("/DB_Velentor.mdb.\r")))
+        << dialogs.boxes[0].text.toStdString();
     EXPECT_FALSE(w.isOpenState());
+    EXPECT_FALSE(w.Подключится->isChecked());
     EXPECT_FALSE(w.Query_БАК->isOpen());
 }
 

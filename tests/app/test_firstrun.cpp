@@ -45,15 +45,21 @@ public: // the table of spoilt copies calls these through a reference
         return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot, QDir::Name);
     }
 
-    // The warning exactly as before, first of all boxes.
-    void expectMissingFileWarningFirst() const
+    // One box first of all: the missing file, where a file of one's own goes, and the ways in, one button each.
+    void expectFirstStartBoxFirst(bool withCopy) const
     {
         ASSERT_FALSE(dialogs.boxes.isEmpty());
-        EXPECT_EQ(dialogs.boxes[0].kind, "warning");
-        EXPECT_EQ(dialogs.boxes[0].text, QStringLiteral("Не найден файл базы:\r") + dataFolder() +
-                                             QStringLiteral("/DB_Velentor.mdb.\rЕсли Вы его сохраняли в папку Копия "
-                                                            "файла БД\rможете взять от туда и поместить рядом с "
-                                                            "файлом exe."));
+        const auto& box = dialogs.boxes[0];
+        EXPECT_EQ(box.kind, "choose");
+        EXPECT_TRUE(
+            box.text.startsWith(QStringLiteral("Не найден файл базы:\r") + databasePath() + QStringLiteral(".")))
+            << box.text.toStdString();
+        EXPECT_TRUE(box.text.contains(QStringLiteral("рядом с программой"))) << box.text.toStdString();
+        EXPECT_FALSE(box.text.contains(QStringLiteral("exe")));
+        EXPECT_EQ(box.text.contains(copyPath()), withCopy) << box.text.toStdString();
+        EXPECT_EQ(box.detail, withCopy ? QStringLiteral("Создать новую базу|Преобразовать базу Access|"
+                                                        "Восстановить из копии|Отмена")
+                                       : QStringLiteral("Создать новую базу|Преобразовать базу Access|Отмена"));
     }
     QStringList kinds() const
     {
@@ -78,14 +84,14 @@ public: // the table of spoilt copies calls these through a reference
 TEST_F(FirstRun, CreatesANewDatabaseWithAPasswordTypedTwiceAndConnects)
 {
     password = FixedPassword(std::nullopt);
+    dialogs.chooseAnswers = {0};
     dialogs.newPasswordAnswers = {NewPasswordAnswer{"новый пароль", "новый пароль", false}};
 
     auto& w = connectWindow();
 
-    expectMissingFileWarningFirst();
-    EXPECT_EQ(kinds(), (QStringList{"warning", "confirm", "newpassword", "information"}));
-    EXPECT_TRUE(dialogs.boxes[1].text.contains(databasePath())) << dialogs.boxes[1].text.toStdString();
-    EXPECT_EQ(dialogs.boxes[3].text, QStringLiteral("Соединение установлено."));
+    expectFirstStartBoxFirst(false);
+    EXPECT_EQ(kinds(), (QStringList{"choose", "newpassword", "information"}));
+    EXPECT_EQ(dialogs.boxes[2].text, QStringLiteral("Соединение установлено."));
     EXPECT_TRUE(w.isOpenState());
     for (QLabel* l : {w.ВсегоЗапБАК, w.ВсегоЗапОАК, w.ВсегоЗапОАМ, w.ВсегоЗапДен})
         EXPECT_EQ(l->text(), QStringLiteral("Всего записей: 0"));
@@ -104,15 +110,16 @@ TEST_F(FirstRun, CreatesANewDatabaseWithAPasswordTypedTwiceAndConnects)
 TEST_F(FirstRun, RefusesEmptyAndMismatchedPasswordsAndAsksAgain)
 {
     password = FixedPassword(std::nullopt, true);
+    dialogs.chooseAnswers = {0};
     dialogs.newPasswordAnswers = {NewPasswordAnswer{"", "", false}, NewPasswordAnswer{"пароль1", "пароль2", false},
                                   NewPasswordAnswer{"пароль1", "пароль1", true}};
 
     auto& w = connectWindow();
 
-    EXPECT_EQ(kinds(), (QStringList{"warning", "confirm", "newpassword", "warning", "newpassword", "warning",
-                                    "newpassword", "information"}));
-    EXPECT_TRUE(dialogs.boxes[3].text.startsWith(QStringLiteral("Пароль не может быть пустым")));
-    EXPECT_TRUE(dialogs.boxes[5].text.startsWith(QStringLiteral("Пароли не совпадают")));
+    EXPECT_EQ(kinds(), (QStringList{"choose", "newpassword", "warning", "newpassword", "warning", "newpassword",
+                                    "information"}));
+    EXPECT_TRUE(dialogs.boxes[2].text.startsWith(QStringLiteral("Пароль не может быть пустым")));
+    EXPECT_TRUE(dialogs.boxes[4].text.startsWith(QStringLiteral("Пароли не совпадают")));
     EXPECT_TRUE(w.isOpenState());
     EXPECT_TRUE(velentor::dbfile::checkDatabase(databasePath(), "пароль1").ok());
     // Asked to remember: the keyring holds it now.
@@ -125,16 +132,18 @@ TEST_F(FirstRun, DecliningOrCancellingWritesNothingAndStaysClosed)
     {
         const char* what;
         bool withCopy;
-        bool confirm;
+        std::optional<int> choice; // nothing: the box closed
         std::deque<std::optional<NewPasswordAnswer>> newPasswords;
         std::optional<QString> copyPassword; // asked for the copy
     };
     const std::vector<Case> cases = {
-        {"create declined", false, false, {}, {}},
-        {"new password cancelled", false, true, {std::nullopt}, {}},
-        {"mismatch, then cancelled", false, true, {NewPasswordAnswer{"a1", "a2", false}, std::nullopt}, {}},
-        {"restore declined", true, false, {}, QStringLiteral("testpass1")},
-        {"copy password cancelled", true, true, {}, std::nullopt},
+        {"cancelled", false, 2, {}, {}},
+        {"box closed", false, std::nullopt, {}, {}},
+        {"new password cancelled", false, 0, {std::nullopt}, {}},
+        {"mismatch, then cancelled", false, 0, {NewPasswordAnswer{"a1", "a2", false}, std::nullopt}, {}},
+        {"cancelled with a copy", true, 3, {}, QStringLiteral("testpass1")},
+        {"box with a copy closed", true, std::nullopt, {}, QStringLiteral("testpass1")},
+        {"copy password cancelled", true, 2, {}, std::nullopt},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -144,14 +153,13 @@ TEST_F(FirstRun, DecliningOrCancellingWritesNothingAndStaysClosed)
         const QByteArray copyBytes = readAll(copyPath());
         password = FixedPassword(std::nullopt);
         dialogs.clear();
-        dialogs.confirmAnswer = c.confirm;
+        dialogs.chooseAnswers = {c.choice};
         dialogs.newPasswordAnswers = c.newPasswords;
         dialogs.passwordAnswer = c.copyPassword;
 
         auto& w = connectWindow();
 
-        expectMissingFileWarningFirst();
-        EXPECT_EQ(dialogs.boxes.size() > 1 ? dialogs.boxes[1].kind : QString(), "confirm");
+        expectFirstStartBoxFirst(c.withCopy);
         EXPECT_FALSE(w.isOpenState());
         EXPECT_FALSE(w.Подключится->isChecked());
         EXPECT_FALSE(w.Query_БАК->isOpen());
@@ -164,6 +172,7 @@ TEST_F(FirstRun, DecliningOrCancellingWritesNothingAndStaysClosed)
 TEST_F(FirstRun, AFolderThatCannotBeWrittenIsNamedAndNothingIsMade)
 {
     password = FixedPassword(std::nullopt);
+    dialogs.chooseAnswers = {0};
     dialogs.newPasswordAnswers = {NewPasswordAnswer{"p1", "p1", false}};
     auto& w = startWindow();
     // A data folder that is gone cannot be written, even by the superuser the tests may run as.
@@ -173,8 +182,8 @@ TEST_F(FirstRun, AFolderThatCannotBeWrittenIsNamedAndNothingIsMade)
     w.Подключится->click();
 
     const QStringList warnings = dialogs.texts("warning");
-    ASSERT_EQ(warnings.size(), 2);
-    EXPECT_TRUE(warnings[1].contains(QStringLiteral("«") + gone + QStringLiteral("»"))) << warnings[1].toStdString();
+    ASSERT_EQ(warnings.size(), 1);
+    EXPECT_TRUE(warnings[0].contains(QStringLiteral("«") + gone + QStringLiteral("»"))) << warnings[0].toStdString();
     EXPECT_FALSE(dialogs.texts().contains(QString())); // every box says something
     EXPECT_TRUE(dialogs.texts("newpassword").isEmpty());
     EXPECT_FALSE(w.isOpenState());
@@ -192,14 +201,14 @@ TEST_F(FirstRun, RestoresTheCopyAndConnectsWithEveryRow)
         const QByteArray copyBytes = readAll(copyPath());
         password = stored ? FixedPassword(QString::fromLatin1(kPassword)) : FixedPassword(std::nullopt);
         dialogs.clear();
+        dialogs.chooseAnswers = {2};
         dialogs.passwordAnswer = QString::fromLatin1(kPassword);
 
         auto& w = connectWindow();
 
-        expectMissingFileWarningFirst();
-        EXPECT_EQ(kinds(), stored ? QStringList({"warning", "confirm", "information"})
-                                  : QStringList({"warning", "confirm", "password", "information"}));
-        EXPECT_TRUE(dialogs.boxes[1].text.contains(copyPath())) << dialogs.boxes[1].text.toStdString();
+        expectFirstStartBoxFirst(true);
+        EXPECT_EQ(kinds(),
+                  stored ? QStringList({"choose", "information"}) : QStringList({"choose", "password", "information"}));
         EXPECT_TRUE(w.isOpenState());
         EXPECT_EQ(w.ВсегоЗапБАК->text(), QStringLiteral("Всего записей: 2"));
         EXPECT_EQ(w.ВсегоЗапОАК->text(), QStringLiteral("Всего записей: 1"));
@@ -250,18 +259,47 @@ TEST_F(FirstRun, ACopyThatFailsTheCheckIsNamedAndLeftUntouched)
         spoil(*this);
         const QByteArray copyBytes = readAll(copyPath());
         dialogs.clear();
+        dialogs.chooseAnswers = {2};
 
         auto& w = connectWindow();
 
-        expectMissingFileWarningFirst();
-        ASSERT_EQ(kinds(), (QStringList{"warning", "confirm", "warning"}));
-        const QString refusal = dialogs.boxes[2].text;
+        expectFirstStartBoxFirst(true);
+        ASSERT_EQ(kinds(), (QStringList{"choose", "warning"}));
+        const QString refusal = dialogs.boxes[1].text;
         EXPECT_TRUE(refusal.contains(QStringLiteral("«") + copyPath() + QStringLiteral("»"))) << refusal.toStdString();
         EXPECT_TRUE(refusal.contains(QStringLiteral("Копия не изменена"))) << refusal.toStdString();
         EXPECT_FALSE(w.isOpenState());
         EXPECT_EQ(readAll(copyPath()), copyBytes);
         EXPECT_EQ(folderEntries(dataFolder()), QStringList{"Копия файла БД"});
         EXPECT_EQ(folderEntries(copyFolder()), QStringList{"DB_Velentor.mdb"});
+        view.reset();
+        window.reset();
+    }
+}
+
+TEST_F(FirstRun, AKeyringThatDoesNotTakeThePasswordIsSaidOnBothWaysAndTheWindowOpens)
+{
+    const QString said = QStringLiteral("Пароль не запомнен: в системе не запущена связка ключей (хранилище паролей).\r"
+                                        "При следующем запуске программа снова спросит пароль.");
+    for (const bool restore : {false, true}) {
+        SCOPED_TRACE(restore ? "restored copy" : "new database");
+        QFile::remove(databasePath());
+        QDir(copyFolder()).removeRecursively();
+        if (restore)
+            makeCopy();
+        password = FixedPassword(std::nullopt, true);
+        password.refusal = velentor::app::NotRemembered{
+            QStringLiteral("в системе не запущена связка ключей (хранилище паролей)"), QStringLiteral("No keychain")};
+        dialogs.clear();
+        dialogs.chooseAnswers = {restore ? 2 : 0};
+        dialogs.passwordAnswer = QString::fromLatin1(kPassword);
+        dialogs.rememberAnswer = true;
+        dialogs.newPasswordAnswers = {NewPasswordAnswer{"p1", "p1", true}};
+
+        auto& w = connectWindow();
+
+        EXPECT_EQ(dialogs.texts(QStringLiteral("warning")), QStringList{said});
+        EXPECT_TRUE(w.isOpenState());
         view.reset();
         window.reset();
     }

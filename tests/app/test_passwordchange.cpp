@@ -121,6 +121,24 @@ TEST_F(PasswordChange, NoKeyringEntryIsMadeUnlessAsked)
     EXPECT_EQ(password.session(), QStringLiteral("второй"));
 }
 
+TEST_F(PasswordChange, AKeyringThatDoesNotTakeTheNewPasswordIsSaidAndTheChangeStands)
+{
+    password = FixedPassword(old, true);
+    password.refusal = velentor::app::NotRemembered{QStringLiteral("связка ключей (хранилище паролей) не дала доступа"),
+                                                    QStringLiteral("Access denied")};
+    connectWindow();
+    dialogs.clear();
+    dialogs.passwordAnswer = old;
+    dialogs.newPasswordAnswers = {NewPasswordAnswer{"второй", "второй", true}};
+    window->СменитьПароль->trigger();
+    EXPECT_EQ(rowsOf(databasePath(), "второй"), before);
+    EXPECT_TRUE(dialogs.texts(QStringLiteral("warning"))
+                    .contains(QStringLiteral("Пароль не запомнен: связка ключей (хранилище паролей) не дала доступа.\r"
+                                             "При следующем запуске программа снова спросит пароль.")))
+        << dialogs.texts().join(" | ").toStdString();
+    EXPECT_EQ(password.session(), QStringLiteral("второй"));
+}
+
 TEST_F(PasswordChange, AWrongOrCancelledAnswerChangesNothing)
 {
     struct Case

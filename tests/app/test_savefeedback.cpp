@@ -4,6 +4,7 @@
 #include "app/reportdialog.h"
 #include "report/request.h"
 
+#include <QAccessible>
 #include <QStatusBar>
 
 namespace {
@@ -78,6 +79,8 @@ TEST_F(SaveFeedback, EverySaveNamesTheFileItWroteInTheStatusBar)
          "Копия файла базы сохранена в файл: " + dataFolder() + "/Копия файла БД/DB_Velentor.mdb"},
     };
     qputenv("VELENTOR_NO_OPEN", "1");
+    auto* label = window->findChild<QLabel*>(QStringLiteral("СообщениеСтроки"));
+    ASSERT_NE(label, nullptr);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         dialogs.clear();
@@ -86,6 +89,14 @@ TEST_F(SaveFeedback, EverySaveNamesTheFileItWroteInTheStatusBar)
         c.run();
         EXPECT_EQ(statusText(), c.expected) << dialogs.texts().join(" | ").toStdString();
         EXPECT_TRUE(dialogs.texts("error").isEmpty());
+        // Heard, not only painted: the name read over the bus holds the file's name.
+        QAccessibleInterface* heard = QAccessible::queryAccessibleInterface(label);
+        if (!heard) {
+            ADD_FAILURE() << "no accessible interface";
+            continue;
+        }
+        EXPECT_EQ(heard->text(QAccessible::Name), QStringLiteral("Строка состояния: ") + c.expected);
+        EXPECT_EQ(heard->text(QAccessible::Description), c.expected);
     }
     // A cancelled save leaves the last message alone rather than claiming a new file.
     dialogs.saveAnswers.push_back(std::nullopt);

@@ -330,6 +330,60 @@ TEST_F(Entries, EmptyFindingSearchChangesNothing)
     EXPECT_EQ(w.QueryНО->recordCount(), 1);
 }
 
+// ---- the entry panel follows the grid
+
+TEST_F(Entries, EachJournalsPanelShowsTheSelectedRowUntilTheUserTypesIntoIt)
+{
+    createDatabase();
+    db().exec(QStringLiteral("INSERT INTO Tab_Lek (Название, Описание, Дата) VALUES ('Аспирин', "
+                             "'утром' || char(13) || char(10) || 'после еды', %1), ('Ибупрофен', 'при боли', %2)")
+                  .arg(serialText(day(1)), serialText(day(2))));
+    addVisit(day(1), QStringLiteral("Терапевт"));
+    addVisit(day(2), QStringLiteral("Окулист"));
+    addFinding(day(1), QStringLiteral("Печень"), 2.5);
+    addFinding(day(2), QStringLiteral("Почка"), 140);
+    auto& w = open();
+
+    const auto select = [](QTableView* grid, int row) { grid->setCurrentIndex(grid->model()->index(row, 1)); };
+    const auto medication = [&] { return QStringList{w.EditНазвание->text(), w.MemoОписание->toPlainText()}; };
+    const auto visit = [&] { return QStringList{w.MemoПохВрач->toPlainText()}; };
+    const auto finding = [&] {
+        return QStringList{w.EditГде->text(), w.EditРазмеры->text(), QString::number(w.NBoxОбём->value())};
+    };
+    struct Case
+    {
+        QTableView* grid;
+        int row;
+        std::function<QStringList()> panel;
+        QStringList shown;
+    };
+    const Case cases[] = {
+        {w.ТабЛек, 1, medication, {"Ибупрофен", "при боли"}},
+        {w.ТабЛек, 0, medication, {"Аспирин", "утром\nпосле еды"}},
+        {w.ТабПохВрач, 1, visit, {"Окулист"}},
+        {w.ТабПохВрач, 0, visit, {"Терапевт"}},
+        {w.ТабНовообразования, 1, finding, {"Почка", "", "140"}},
+        {w.ТабНовообразования, 0, finding, {"Печень", "", "2.5"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.grid->objectName().toStdString() + " row " + std::to_string(c.row));
+        select(c.grid, c.row);
+        EXPECT_EQ(c.panel(), c.shown);
+    }
+
+    // Typed and not yet entered: another row leaves it alone; once entered, the panel follows again.
+    w.EditНазвание->setText(QStringLiteral("Парацетамол"));
+    select(w.ТабЛек, 1);
+    EXPECT_EQ(medication(), (QStringList{"Парацетамол", "утром\nпосле еды"}));
+    w.ButtonВвести->click();
+    EXPECT_EQ(dialogs.texts(), QStringList{kEntered});
+    const auto rows = rowsOnDisk(QStringLiteral("Tab_Lek"));
+    ASSERT_EQ(rows.size(), 3);
+    EXPECT_EQ(rows[2].value(QStringLiteral("Название")).toString(), QStringLiteral("Парацетамол"));
+    select(w.ТабЛек, 1);
+    EXPECT_EQ(medication(), (QStringList{"Ибупрофен", "при боли"}));
+}
+
 // ---- order of entry (the entry function on the pages' own queries, without the window)
 
 TEST_F(Entries, ANameEnteredTwiceIsFoundAtItsFirstEntry)

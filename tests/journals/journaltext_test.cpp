@@ -16,16 +16,12 @@ double serialAt(const QDateTime& t)
     return store::dayserial::fromDateTime(t);
 }
 
-TEST(JournalText, AnnouncementAndMemoLine)
+TEST(JournalText, Announcement)
 {
     EXPECT_EQ(journals::overdueAnnouncement(QStringLiteral("Анна"), QStringLiteral("10.12.2026")),
               QStringLiteral("Анна! \rНет отметки выполнения работы на дату:\r10.12.2026"));
     EXPECT_EQ(journals::overdueAnnouncement(QString(), QString()),
               QStringLiteral("! \rНет отметки выполнения работы на дату:\r"));
-    EXPECT_EQ(journals::daysLeftLine(QStringLiteral("Сдать кровь"), -3),
-              QStringLiteral("До \"Сдать кровь\"\r осталось -3 дней."));
-    EXPECT_EQ(journals::daysLeftLine(QString(), 0), QStringLiteral("До \"\"\r осталось 0 дней."));
-    EXPECT_EQ(journals::daysLeftLine(QStringLiteral("x"), 1200), QStringLiteral("До \"x\"\r осталось 1200 дней."));
 }
 
 TEST(JournalText, DaysLeftCountWholeDaysFromTodaysDate)

@@ -1,6 +1,8 @@
 // The journal rules on the store alone, without a window.
 #include "journals/journals.h"
+#include "journals/reminders.h"
 #include "rulesfixture.h"
+#include "store/storeerror.h"
 
 namespace {
 namespace journals = velentor::journals;
@@ -17,24 +19,27 @@ protected:
     }
 };
 
-TEST_F(JournalRules, RemindersReportAnnouncementsAndLinesRowByRowInTheQuerysOrder)
+TEST_F(JournalRules, RemindersAreReadInTheQuerysOrderAndTheLastRowIsCurrent)
 {
     const QDateTime start(QDate(2026, 12, 16), QTime(10, 0));
     db.exec(QStringLiteral("INSERT INTO Таб_Напоминания (Дата, Имя, Что_сделать, Отметка_выполнения) VALUES "
-                           "(%1, 'Анна', 'Завтра', NULL), (%2, 'Иван', 'Вчера', NULL), (%3, 'Пётр', 'Сделано', 'да')")
+                           "(%1, 'Анна', 'Завтра', NULL), (%2, 'Иван', 'Вчера', NULL), (%3, 'Пётр', 'Сделано', 'да'), "
+                           "(NULL, NULL, NULL, NULL)")
                 .arg(serial(start.addDays(1)), serial(start.addDays(-1)), serial(start.addDays(-2))));
     store::Query q(db, QStringLiteral("q"));
+    EXPECT_THROW(journals::readReminders(q), store::StoreError);
     open(q, QStringLiteral("SELECT * FROM Таб_Напоминания ORDER BY Дата"));
-    QStringList events;
-    journals::remindersPass(q, start, [&] { return start; },
-                            {[&](const QString& text) { events << QStringLiteral("box: ") + text; },
-                             [&](const QString& line) { events << QStringLiteral("line: ") + line; }});
-    EXPECT_EQ(events,
-              (QStringList{QStringLiteral("line: До \"Сделано\"\n осталось -2 дней."),
-                           QStringLiteral("box: Иван! \rНет отметки выполнения работы на дату:\r15.12.2026 10:00:00"),
-                           QStringLiteral("line: До \"Вчера\"\n осталось -1 дней."),
-                           QStringLiteral("line: До \"Завтра\"\n осталось 1 дней.")}));
-    EXPECT_EQ(q.recNo(), 3);
+    const QList<journals::Reminder> all = journals::readReminders(q);
+    ASSERT_EQ(all.size(), 4);
+    EXPECT_FALSE(all[0].hasDate);
+    EXPECT_EQ(all[0].dateSerial, 0);
+    EXPECT_EQ(all[1].whatToDo, QStringLiteral("Сделано"));
+    EXPECT_TRUE(journals::isDone(all[1]));
+    EXPECT_EQ(all[2].name, QStringLiteral("Иван"));
+    EXPECT_EQ(all[2].dateText, QStringLiteral("15.12.2026 10:00:00"));
+    EXPECT_EQ(all[3].dateText, QStringLiteral("17.12.2026 10:00:00"));
+    EXPECT_FALSE(journals::isDone(all[3]));
+    EXPECT_EQ(q.recNo(), 4);
 }
 
 TEST_F(JournalRules, EnteringARowPostsItAndReturnsWhatToSay)

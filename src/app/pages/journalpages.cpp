@@ -6,6 +6,7 @@
 #include "app/guard.h"
 #include "app/navigatorbar.h"
 #include "app/numberspinbox.h"
+#include "entrypanel.h"
 #include "journals/journals.h"
 #include "journals/journaltext.h"
 #include "store/query.h"
@@ -25,6 +26,20 @@
 #include <QVBoxLayout>
 
 namespace velentor::app {
+
+namespace {
+
+// A stored text of several lines (CR LF between them) as an editor shows it.
+QString editorLines(QString stored)
+{
+    stored.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    stored.replace(QLatin1Char('\r'), QLatin1Char('\n'));
+    return stored;
+}
+
+const QString kEntered = QStringLiteral("Введено.");
+
+} // namespace
 
 // ---- medications
 
@@ -72,6 +87,15 @@ void MedicationsPage::build()
     };
     click(ButtonВвести, &MedicationsPage::ButtonВвестиClick);
     click(Button3, &MedicationsPage::Button3Click);
+    m_panel = new EntryPanelFollower(
+        m_query,
+        [this](store::Query& q) {
+            EditНазвание->setText(q.fieldByName(QStringLiteral("Название")).asString());
+            MemoОписание->setPlainText(editorLines(q.fieldByName(QStringLiteral("Описание")).asString()));
+        },
+        this);
+    m_panel->watch(EditНазвание);
+    m_panel->watch(MemoОписание);
 }
 
 void MedicationsPage::ButtonВвестиClick()
@@ -82,13 +106,16 @@ void MedicationsPage::ButtonВвестиClick()
         abortSilently();
     }
     const QString description = journals::storedLines(MemoОписание->toPlainText());
-    m_context.dialogs.information(journals::enterRow(
+    const QString said = journals::enterRow(
         m_query,
         [&](store::Query& q) {
             q.fieldByName(QStringLiteral("Название")).setAsString(name);
             q.fieldByName(QStringLiteral("Описание")).setAsString(description);
         },
-        m_context.now(), QStringLiteral("Не удалось подключиться.\r")));
+        m_context.now(), QStringLiteral("Не удалось подключиться.\r"));
+    m_context.dialogs.information(said);
+    if (said == kEntered)
+        m_panel->entered();
     m_context.layoutTables();
 }
 
@@ -140,6 +167,13 @@ void VisitsPage::build()
     };
     click(ButtonВвестиПохВрач, &VisitsPage::ButtonВвестиПохВрачClick);
     click(ButtonНайтиПохВрач, &VisitsPage::ButtonНайтиПохВрачClick);
+    m_panel = new EntryPanelFollower(
+        m_query,
+        [this](store::Query& q) {
+            MemoПохВрач->setPlainText(editorLines(q.fieldByName(QStringLiteral("Событие")).asString()));
+        },
+        this);
+    m_panel->watch(MemoПохВрач);
 }
 
 void VisitsPage::ButtonВвестиПохВрачClick()
@@ -149,9 +183,12 @@ void VisitsPage::ButtonВвестиПохВрачClick()
         m_context.dialogs.information(QStringLiteral("Вы ничего не написали."));
         abortSilently();
     }
-    m_context.dialogs.information(journals::enterRow(
+    const QString said = journals::enterRow(
         m_query, [&](store::Query& q) { q.fieldByName(QStringLiteral("Событие")).setAsString(event); }, m_context.now(),
-        QStringLiteral("Не удалось ввести.\r")));
+        QStringLiteral("Не удалось ввести.\r"));
+    m_context.dialogs.information(said);
+    if (said == kEntered)
+        m_panel->entered();
     m_context.layoutTables();
 }
 
@@ -228,6 +265,17 @@ void NeoplasmsPage::build()
     };
     click(ВвестиНО, &NeoplasmsPage::ВвестиНОClick);
     click(НайтиНО, &NeoplasmsPage::НайтиНОClick);
+    m_panel = new EntryPanelFollower(
+        m_query,
+        [this](store::Query& q) {
+            EditГде->setText(q.fieldByName(QStringLiteral("Где")).asString());
+            EditРазмеры->setText(q.fieldByName(QStringLiteral("Размеры")).asString());
+            NBoxОбём->setValue(q.fieldByName(QStringLiteral("Объём")).asFloat());
+        },
+        this);
+    m_panel->watch(EditГде);
+    m_panel->watch(EditРазмеры);
+    m_panel->watch(NBoxОбём);
 }
 
 void NeoplasmsPage::ВвестиНОClick()
@@ -249,14 +297,17 @@ void NeoplasmsPage::ВвестиНОClick()
     NBoxОбём->interpretText();
     const QString sizes = EditРазмеры->text();
     const double volume = NBoxОбём->value();
-    m_context.dialogs.information(journals::enterRow(
+    const QString said = journals::enterRow(
         m_query,
         [&](store::Query& q) {
             q.fieldByName(QStringLiteral("Где")).setAsString(place);
             q.fieldByName(QStringLiteral("Размеры")).setAsString(sizes);
             q.fieldByName(QStringLiteral("Объём")).setAsFloat(volume);
         },
-        m_context.now(), QStringLiteral("Не удалось ввести.\r")));
+        m_context.now(), QStringLiteral("Не удалось ввести.\r"));
+    m_context.dialogs.information(said);
+    if (said == kEntered)
+        m_panel->entered();
     m_context.layoutTables();
 }
 

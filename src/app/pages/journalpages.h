@@ -20,6 +20,7 @@ class Query;
 namespace velentor::app {
 
 class DataGrid;
+class EntryPanelFollower;
 class NavigatorBar;
 
 // "Приём лекарств": a name and a description entered with the date, found by name.
@@ -46,6 +47,7 @@ private:
     QToolButton* ButtonВвести = nullptr;
     NavigatorBar* NavigatorЛек = nullptr;
     DataGrid* ТабЛек = nullptr;
+    EntryPanelFollower* m_panel = nullptr;
 };
 
 // "Походы к врачам": what happened, entered with the date, found by any part of its text.
@@ -71,6 +73,7 @@ private:
     QToolButton* ButtonВвестиПохВрач = nullptr;
     NavigatorBar* NavigatorПохВрач = nullptr;
     DataGrid* ТабПохВрач = nullptr;
+    EntryPanelFollower* m_panel = nullptr;
 };
 
 // The volume chart of the neoplasms, on the blood charts' tabs ("Новообразования и увеличения").
@@ -123,6 +126,7 @@ private:
     QToolButton* ВвестиНО = nullptr;
     NavigatorBar* NavigatorНовообразования = nullptr;
     DataGrid* ТабНовообразования = nullptr;
+    EntryPanelFollower* m_panel = nullptr;
 };
 
 } // namespace velentor::app
