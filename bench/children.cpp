@@ -5,11 +5,13 @@
 
 #include "process.h"
 
+#include "analysis/filter.h"
 #include "app/charts.h"
 #include "app/dialogservice.h"
 #include "app/guard.h"
 #include "app/pages/labkindpages.h"
 #include "app/passwordsetting.h"
+#include "app/rangeflags.h"
 #include "app/tform_glavn.h"
 #include "app/valuelabels.h"
 #include "export/backupcopy.h"
@@ -34,6 +36,7 @@
 #include <QMainWindow>
 #include <QPixmap>
 #include <QProgressBar>
+#include <QScatterSeries>
 #include <QTimer>
 #include <QTranslator>
 #include <QWindow>
@@ -336,7 +339,7 @@ int chartChild(app::TForm_Glavn& window, BenchDialogs& dialogs, const Options& o
     page.toDate()->setDate(o.to);
     const auto measure = [&](const QDate& since, const char* key) {
         page.findChild<QDateEdit*>(QStringLiteral("DateTimePickerБАК_с"))->setDate(since);
-        std::vector<double> totals, handlers, pictures;
+        std::vector<double> totals, handlers, charts, pictures;
         for (int r = 0; r < o.repeat; ++r) {
             QElapsedTimer t;
             t.start();
@@ -344,12 +347,31 @@ int chartChild(app::TForm_Glavn& window, BenchDialogs& dialogs, const Options& o
             handlers.push_back(seconds(t));
             settle();
             totals.push_back(seconds(t));
+            // The chart alone, from the rows the run read, as the run draws it: points, axes, line, flags,
+            // labels, repaint.
+            app::LabChartPage& charted = *window.ГрафБАК;
+            charted.series()->clear();
+            charted.flagMarkers()->clear();
+            settle();
+            t.restart();
+            const QList<QPointF> points = analysis::indicatorPoints(*window.Query_БАК, o.indicator);
+            app::rescaleAxes(chart, points);
+            charted.series()->replace(points);
+            QList<QPointF> flagged;
+            for (const app::RangeFlags::FlaggedPoint& p : page.rangeFlags()->flaggedPoints(o.indicator))
+                flagged.append(p.point);
+            charted.flagMarkers()->replace(flagged);
+            app::describeChart(chart, charted.series());
+            (void)app::drawnLabels(chart);
+            settle();
+            charts.push_back(seconds(t));
             t.restart();
             const QPixmap picture = chart->grab();
             pictures.push_back(picture.isNull() ? -1 : seconds(t));
         }
         const std::string k = key;
-        result((k + "_s").c_str(), median(totals));
+        result((k + "_s").c_str(), median(charts));
+        result((k + "_run_s").c_str(), median(totals));
         result((k + "_handler_s").c_str(), median(handlers));
         result((k + "_picture_s").c_str(), median(pictures));
         result((k + "_points").c_str(), static_cast<double>(window.ГрафБАК->series()->count()));

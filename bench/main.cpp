@@ -155,13 +155,14 @@ void itemFilter(const Settings& s, const QString& folder)
                    .arg(timeText(median(handler)), timeText(median(first)));
 }
 
-// Item 11: the chart of one person's 500 examinations of one kind, drawn with its labels and repainted, against an
-// absolute limit of 200 ms; the picture a save takes and the whole life's chart are noted beside it.
+// Item 11: the chart of one person's 500 examinations of one kind, drawn from the rows read with its axes, flags and
+// labels and repainted, against an absolute limit of 200 ms; the whole run with its query (item 3 measures that
+// against the shell), the picture a save takes and the whole life's chart are noted beside it.
 void itemChart(const Settings& s, const QString& folder)
 {
     const QString indicator = store::standardschema::indicators(QStringLiteral("Таб_БАК")).value(0);
     const QString person = persons().at(0).name;
-    std::vector<double> ours, handler, picture, all, allPicture;
+    std::vector<double> ours, run, handler, picture, all, allPicture;
     double points = -1, labels = -1, allPoints = -1;
     for (int r = 0; r < s.runs; ++r) {
         const auto f =
@@ -171,6 +172,7 @@ void itemChart(const Settings& s, const QString& folder)
         if (!f || !f->count("chart500_s"))
             continue;
         ours.push_back(f->at("chart500_s"));
+        run.push_back(f->at("chart500_run_s"));
         handler.push_back(f->at("chart500_handler_s"));
         picture.push_back(f->at("chart500_picture_s"));
         all.push_back(f->at("chartall_s"));
@@ -184,12 +186,12 @@ void itemChart(const Settings& s, const QString& folder)
         return failedRow(item, QStringLiteral("<= 0.200 s"));
     addRow({item, timeText(median(ours)), QStringLiteral("0.200 s"), median(ours) / 0.2, QStringLiteral("<= 1"),
             median(ours) <= 0.2});
-    g_notes << QStringLiteral("11 chart: «%1», «%2», %3 points, %4 labels drawn; handler alone %5, picture %6; the "
-                              "whole life (%7 points) %8, picture %9")
+    g_notes << QStringLiteral("11 chart: «%1», «%2», %3 points, %4 labels drawn; the run with its query %5 (handler "
+                              "alone %6), picture %7; the whole life's chart (%8 points) %9, picture %10")
                    .arg(indicator, person)
                    .arg(points)
                    .arg(labels)
-                   .arg(timeText(median(handler)), timeText(median(picture)))
+                   .arg(timeText(median(run)), timeText(median(handler)), timeText(median(picture)))
                    .arg(allPoints)
                    .arg(timeText(median(all)), timeText(median(allPicture)));
 }
