@@ -6,12 +6,15 @@
 
 #include "process.h"
 
+#include "analysis/filter.h"
 #include "app/charts.h"
 #include "app/dialogservice.h"
 #include "app/guard.h"
 #include "app/pages/labkindpages.h"
 #include "app/passwordsetting.h"
+#include "app/rangeflags.h"
 #include "app/tform_glavn.h"
+#include "app/valuelabels.h"
 #include "export/backupcopy.h"
 #include "store/connection.h"
 #include "store/dayserial.h"
@@ -34,6 +37,7 @@
 #include <QMainWindow>
 #include <QPixmap>
 #include <QProgressBar>
+#include <QScatterSeries>
 #include <QTimer>
 #include <QTranslator>
 #include <QWindow>
@@ -312,6 +316,77 @@ int chartProbe(int points)
     _exit(0);
 }
 
+// The chart of one person's indicator on the БАК chart tab in front: the filter-and-chart run with its repaint,
+// then the picture a save would take, over the latest 500 examinations with a value and over the whole life.
+int chartChild(app::TForm_Glavn& window, BenchDialogs& dialogs, const Options& o)
+{
+    app::LabTablePageБАК& page = *window.БАК;
+    if (selectItem(page.indicatorPicker(), o.indicator) < 0 || selectItem(page.personPicker(), o.person) < 0)
+        note(QStringLiteral("indicator or person not in the pickers"));
+    QChartView* chart = window.ГрафБАК->chart();
+    window.Закладки_Главные->setCurrentWidget(window.Кровь);
+    window.Закладки->setCurrentWidget(window.Графики);
+    window.ЗакладкиГрафиков->setCurrentWidget(window.ГрафБАК);
+    settle();
+    // The date of the 500th latest examination with a value: from there on the chart has 500 points.
+    store::Statement st(window.Connection,
+                        QStringLiteral("SELECT Дата FROM Таб_БАК WHERE Имя = ? AND IFNULL(%1, 0) <> 0 ORDER BY Дата "
+                                       "DESC LIMIT 1 OFFSET 499")
+                            .arg(store::quoteIdentifier(o.indicator)));
+    st.bind(1, o.person);
+    QDate from = o.from;
+    if (st.step())
+        from = store::dayserial::toDate(st.columnValue(0).toDouble());
+    page.toDate()->setDate(o.to);
+    const auto measure = [&](const QDate& since, const char* key) {
+        page.findChild<QDateEdit*>(QStringLiteral("DateTimePickerБАК_с"))->setDate(since);
+        std::vector<double> totals, handlers, charts, pictures;
+        for (int r = 0; r < o.repeat; ++r) {
+            QElapsedTimer t;
+            t.start();
+            app::runGuarded(dialogs, [&] { page.ComboBoxИмя_БАКChange(); });
+            handlers.push_back(seconds(t));
+            settle();
+            totals.push_back(seconds(t));
+            // The chart alone, from the rows the run read, as the run draws it: points, axes, line, flags,
+            // labels, repaint.
+            app::LabChartPage& charted = *window.ГрафБАК;
+            charted.series()->clear();
+            charted.flagMarkers()->clear();
+            settle();
+            t.restart();
+            const QList<QPointF> points = analysis::indicatorPoints(*window.Query_БАК, o.indicator);
+            app::rescaleAxes(chart, points);
+            charted.series()->replace(points);
+            QList<QPointF> flagged;
+            for (const app::RangeFlags::FlaggedPoint& p : page.rangeFlags()->flaggedPoints(o.indicator))
+                flagged.append(p.point);
+            charted.flagMarkers()->replace(flagged);
+            app::describeChart(chart, charted.series());
+            (void)app::drawnLabels(chart);
+            settle();
+            charts.push_back(seconds(t));
+            t.restart();
+            const QPixmap picture = chart->grab();
+            pictures.push_back(picture.isNull() ? -1 : seconds(t));
+        }
+        const std::string k = key;
+        result((k + "_s").c_str(), median(charts));
+        result((k + "_run_s").c_str(), median(totals));
+        result((k + "_handler_s").c_str(), median(handlers));
+        result((k + "_picture_s").c_str(), median(pictures));
+        result((k + "_points").c_str(), static_cast<double>(window.ГрафБАК->series()->count()));
+        result((k + "_labels").c_str(), static_cast<double>(app::drawnLabels(chart).size()));
+    };
+    measure(from, "chart500");
+    measure(QDate(1900, 1, 1), "chartall");
+    result("ok", dialogs.errors.isEmpty() && dialogs.warnings.isEmpty());
+    if (!dialogs.errors.isEmpty() || !dialogs.warnings.isEmpty())
+        note(QStringLiteral("boxes: ") + (dialogs.errors + dialogs.warnings).join(QStringLiteral(" | ")));
+    std::fflush(stdout);
+    _exit(0);
+}
+
 int childMain(const Options& o, long long mainNs)
 {
     QTranslator translator;
@@ -410,6 +485,9 @@ int childMain(const Options& o, long long mainNs)
         std::fflush(stdout);
         _exit(0);
     }
+
+    if (o.mode == QLatin1String("chart"))
+        return chartChild(window, dialogs, o);
 
     if (o.mode == QLatin1String("form"))
         return formEntryChild(window, o.person, o.indicator.split(QLatin1Char('|')), o.repeat, o.from, settle,

@@ -31,8 +31,8 @@ const char* const kUsage =
     "velentor-bench [--data DIR] [--runs N] [--only ITEMS] [--stress-scale S] [--generate-only]\n"
     "  --data DIR        cached databases and scratch copies (default: <build dir>/bench-data)\n"
     "  --runs N          repeats per measured figure, the median is shown (default 5)\n"
-    "  --only ITEMS      comma-separated: start,connect,filter,zerofill,backup,memory,report,csv,access,form,\n"
-    "                    reminders\n"
+    "  --only ITEMS      comma-separated: start,connect,filter,chart,zerofill,backup,memory,report,csv,access,\n"
+    "                    form,reminders\n"
     "  --stress-scale S  shrink the stress database (e.g. 0.1 for profiling runs)\n"
     "  --generate-only   build the cached databases and stop\n";
 
@@ -155,6 +155,47 @@ void itemFilter(const Settings& s, const QString& folder)
                    .arg(indicator, person)
                    .arg(rows)
                    .arg(timeText(median(handler)), timeText(median(first)));
+}
+
+// Item 11: the chart of one person's 500 examinations of one kind, drawn from the rows read with its axes, flags and
+// labels and repainted, against an absolute limit of 200 ms; the whole run with its query (item 3 measures that
+// against the shell), the picture a save takes and the whole life's chart are noted beside it.
+void itemChart(const Settings& s, const QString& folder)
+{
+    const QString indicator = store::standardschema::indicators(QStringLiteral("Таб_БАК")).value(0);
+    const QString person = persons().at(0).name;
+    std::vector<double> ours, run, handler, picture, all, allPicture;
+    double points = -1, labels = -1, allPoints = -1;
+    for (int r = 0; r < s.runs; ++r) {
+        const auto f =
+            child(s, QStringLiteral("chart"),
+                  {QStringLiteral("chart"), QStringLiteral("--dir"), folder, QStringLiteral("--repeat"),
+                   QStringLiteral("3"), QStringLiteral("--indicator"), indicator, QStringLiteral("--person"), person});
+        if (!f || !f->count("chart500_s"))
+            continue;
+        ours.push_back(f->at("chart500_s"));
+        run.push_back(f->at("chart500_run_s"));
+        handler.push_back(f->at("chart500_handler_s"));
+        picture.push_back(f->at("chart500_picture_s"));
+        all.push_back(f->at("chartall_s"));
+        allPicture.push_back(f->at("chartall_picture_s"));
+        points = f->at("chart500_points");
+        labels = f->at("chart500_labels");
+        allPoints = f->at("chartall_points");
+    }
+    const QString item = QStringLiteral("11 chart of 500 examinations, stress Таб_БАК");
+    if (ours.empty())
+        return failedRow(item, QStringLiteral("<= 0.200 s"));
+    addRow({item, timeText(median(ours)), QStringLiteral("0.200 s"), median(ours) / 0.2, QStringLiteral("<= 1"),
+            median(ours) <= 0.2});
+    g_notes << QStringLiteral("11 chart: «%1», «%2», %3 points, %4 labels drawn; the run with its query %5 (handler "
+                              "alone %6), picture %7; the whole life's chart (%8 points) %9, picture %10")
+                   .arg(indicator, person)
+                   .arg(points)
+                   .arg(labels)
+                   .arg(timeText(median(run)), timeText(median(handler)), timeText(median(picture)))
+                   .arg(allPoints)
+                   .arg(timeText(median(all)), timeText(median(allPicture)));
 }
 
 void itemZeroFill(const Settings& s, const QString& folder)
@@ -351,6 +392,7 @@ int runner(int argc, char* argv[])
         itemConnect(s, stress, QStringLiteral("stress"));
     });
     step("filter", [&] { itemFilter(s, stress); });
+    step("chart", [&] { itemChart(s, stress); });
     step("zerofill", [&] { itemZeroFill(s, stress); });
     step("backup", [&] { itemBackup(s, stress); });
     step("memory", [&] { itemMemory(s, stress); });

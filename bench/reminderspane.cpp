@@ -1,4 +1,4 @@
-// Item 11: the reminders pane with 5,000 reminders.
+// Item 12: the reminders pane with 5,000 reminders.
 #include "reminderspane.h"
 
 #include "children.h"
@@ -82,7 +82,7 @@ int remindersPaneChild(app::TForm_Glavn& window, int repeat, const std::function
 
 void itemReminders(const Settings& s, const QString& stress)
 {
-    const QString item = QStringLiteral("11 reminders pane, stress + 5,000 reminders");
+    const QString item = QStringLiteral("12 reminders pane, stress + 5,000 reminders");
     const QString folder = QDir(s.data).filePath(QStringLiteral("work/reminders"));
     const QString db = QDir(folder).filePath(QStringLiteral("DB_Velentor.mdb"));
     if (!copyFresh(QDir(stress).filePath(QStringLiteral("DB_Velentor.mdb")), db))
@@ -105,7 +105,7 @@ void itemReminders(const Settings& s, const QString& stress)
         return failedRow(item, QStringLiteral("< 200 ms"));
     const double t = median(ours);
     addRow({item, timeText(t), QStringLiteral("200 ms"), t / 0.2, QStringLiteral("< 200 ms"), t < 0.2});
-    g_notes << QStringLiteral("11 reminders: %1 reminders, %2 lines in the pane, %3 box(es) at the start; the pass "
+    g_notes << QStringLiteral("12 reminders: %1 reminders, %2 lines in the pane, %3 box(es) at the start; the pass "
                               "reads every reminder, judges it, fills the pane, and the window repaints")
                    .arg(rows)
                    .arg(lines)

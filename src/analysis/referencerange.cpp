@@ -111,6 +111,17 @@ RangeJudgement judgeTScore(double value)
     return {};
 }
 
+namespace {
+// The label of the row of units, however a family spelt it: "Ед.изм.", "ед. изм", "Единицы", "Единицы измерения".
+bool isUnitsLabel(const QString& label)
+{
+    QString bare = label.toLower();
+    bare.remove(QLatin1Char(' ')).remove(QLatin1Char('.')).remove(QLatin1Char('_'));
+    return bare == QStringLiteral("едизм") || bare == QStringLiteral("единицы") ||
+           bare == QStringLiteral("единицыизмерения") || bare == QStringLiteral("единицаизмерения");
+}
+} // namespace
+
 ReferenceRanges ReferenceRanges::load(const store::Connection& connection, const QString& referenceTable)
 {
     ReferenceRanges ranges;
@@ -130,6 +141,14 @@ ReferenceRanges ReferenceRanges::load(const store::Connection& connection, const
         if (labelCell.isNull())
             continue;
         const QString label = labelCell.toString();
+        if (isUnitsLabel(label) && ranges.m_units.isEmpty()) {
+            for (int c = 0; c < st.columnCount(); ++c) {
+                const QString unit = st.columnValue(c).toString().trimmed();
+                if (c != sexColumn && !unit.isEmpty() && !cellNumber(unit))
+                    ranges.m_units.insert(st.columnName(c), unit);
+            }
+            continue;
+        }
         for (int l = 0; l < LabelCount; ++l) {
             // The first row of a label is the one the lookup returns; later duplicates are ignored.
             if (label != labels[l] || ranges.m_rows[l])

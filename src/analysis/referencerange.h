@@ -86,11 +86,15 @@ public:
     {
         return judgeValue(value, bounds(indicator, sexText));
     }
+    // The indicator's unit ("ммоль/л") from the table's row of units, labelled "Ед.изм." (or "Единицы", any letter
+    // case, blanks and dots aside); empty when the table has no such row or the cell is empty or a number.
+    QString unit(const QString& indicator) const { return m_units.value(indicator); }
 
 private:
     enum Label { MenMin, MenMax, WomenMin, WomenMax, LabelCount };
     // Per label: present when a row carries it; the indicator's bound, none for an empty cell.
     std::array<std::optional<QHash<QString, std::optional<double>>>, LabelCount> m_rows;
+    QHash<QString, QString> m_units;
     std::optional<double> bound(Label label, const QString& indicator) const;
 };
 

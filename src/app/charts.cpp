@@ -1,12 +1,14 @@
 #include "charts.h"
 
 #include "analysis/chartpoint.h"
+#include "analysis/dateticks.h"
 #include "store/textformat.h"
+#include "valuelabels.h"
 
+#include <QCategoryAxis>
 #include <QChart>
 #include <QChartView>
-#include <QDateTimeAxis>
-#include <QFontMetricsF>
+#include <QGraphicsSimpleTextItem>
 #include <QLegendMarker>
 #include <QLineSeries>
 #include <QScatterSeries>
@@ -19,10 +21,15 @@
 namespace velentor::app {
 
 namespace {
-QDateTimeAxis* dateAxis(QChart* chart)
+const char* const kDataSeries = "velentorDataSeries";
+const char* const kEmptyHint = "velentorEmptyHint";
+const char* const kTickWidth = "velentorTickWidth";
+const QString kValueTitle = QStringLiteral("Показатель");
+
+QCategoryAxis* dateAxis(QChart* chart)
 {
     const auto axes = chart->axes(Qt::Horizontal);
-    return axes.isEmpty() ? nullptr : qobject_cast<QDateTimeAxis*>(axes.first());
+    return axes.isEmpty() ? nullptr : qobject_cast<QCategoryAxis*>(axes.first());
 }
 QValueAxis* valueAxis(QChart* chart)
 {
@@ -31,10 +38,16 @@ QValueAxis* valueAxis(QChart* chart)
 }
 } // namespace
 
-QChartView* makeDateChart(const QString& name, const QString& accessibleName, QWidget* parent)
+QString emptyChartHint()
+{
+    return QStringLiteral("Выберите человека и показатель и нажмите «Обновить»");
+}
+
+QChartView* makeDateChart(const QString& name, const QString& accessibleName, QWidget* parent, const QString& emptyHint)
 {
     auto* chart = new QChart();
-    chart->setTitle(QStringLiteral("График...."));
+    chart->setTitle(emptyHint);
+    chart->setProperty(kEmptyHint, emptyHint);
     QFont titleFont = chart->titleFont();
     titleFont.setBold(true);
     titleFont.setPixelSize(19); // 18.89 device-independent pixels
@@ -44,12 +57,15 @@ QChartView* makeDateChart(const QString& name, const QString& accessibleName, QW
     chart->setLocale(store::textformat::locale());
     chart->setLocalizeNumbers(true);
 
-    auto* axisX = new QDateTimeAxis(chart);
-    axisX->setFormat(QStringLiteral("dd.MM.yyyy"));
+    // Ticks of our own on round dates: a date-time axis spreads its ticks evenly, so they fall on odd days.
+    auto* axisX = new QCategoryAxis(chart);
+    axisX->setLabelsPosition(QCategoryAxis::AxisLabelsPositionOnValue);
     axisX->setTitleText(QStringLiteral("Дата"));
-    axisX->setTickCount(6);
     auto* axisY = new QValueAxis(chart);
-    axisY->setTitleText(QStringLiteral("Показатель"));
+    axisY->setTitleText(kValueTitle);
+    // No labels until there are points to scale to: an empty chart has no dates and no values to show.
+    axisX->setVisible(false);
+    axisY->setVisible(false);
     QFont axisFont = axisX->titleFont();
     axisFont.setBold(true);
     axisFont.setPixelSize(15); // 15.31 device-independent pixels
@@ -63,7 +79,7 @@ QChartView* makeDateChart(const QString& name, const QString& accessibleName, QW
     auto* view = new QChartView(chart, parent); // the view owns the chart
     view->setObjectName(name);
     view->setAccessibleName(accessibleName);
-    view->setAccessibleDescription(QStringLiteral("График пуст."));
+    view->setAccessibleDescription(emptyHint + QStringLiteral(". График пуст."));
     view->setRenderHint(QPainter::Antialiasing);
     view->setRubberBand(QChartView::RectangleRubberBand);
     return view;
@@ -79,10 +95,8 @@ QLineSeries* addLineSeries(QChartView* view, const QString& name, const QString&
     QPen pen(color);
     pen.setWidthF(4.65);
     series->setPen(pen);
-    series->setPointsVisible(true);
-    series->setPointLabelsVisible(true);
-    series->setPointLabelsFormat(QStringLiteral("@yPoint"));
-    series->setPointLabelsColor(QColor(0xF9, 0x45, 0x45));
+    // Markers are the data line's (setDataSeries): a band or threshold line has no points to mark.
+    series->setPointsVisible(false);
     chart->addSeries(series);
     if (auto* x = dateAxis(chart))
         series->attachAxis(x);
@@ -92,6 +106,60 @@ QLineSeries* addLineSeries(QChartView* view, const QString& name, const QString&
     for (QLegendMarker* m : markers)
         m->setVisible(inLegend);
     return series;
+}
+
+namespace {
+void centreEmptyNote(QChart* chart);
+}
+
+void setDataSeries(QChartView* view, QLineSeries* series)
+{
+    QChart* chart = view->chart();
+    chart->setProperty(kDataSeries, QVariant::fromValue<QObject*>(series));
+    series->setPointsVisible(true);
+    series->setMarkerSize(9);
+    labelValues(view, series);
+    QObject::connect(chart, &QChart::plotAreaChanged, chart, [chart] { centreEmptyNote(chart); });
+    // A chart drawn while its tab was hidden chose its ticks for a guessed width: once laid out at another width, it
+    // chooses them again (queued, not inside the layout that reported the change).
+    QObject::connect(
+        chart, &QChart::plotAreaChanged, view,
+        [view](const QRectF& plot) {
+            const qreal used = view->chart()->property(kTickWidth).toReal();
+            if (used > 0 && std::abs(plot.width() - used) > 60)
+                rescaleAxes(view);
+        },
+        Qt::QueuedConnection);
+}
+
+namespace {
+QLineSeries* dataSeries(QChartView* view)
+{
+    return qobject_cast<QLineSeries*>(view->chart()->property(kDataSeries).value<QObject*>());
+}
+} // namespace
+
+bool chartHasPoints(QChartView* view)
+{
+    const QLineSeries* data = dataSeries(view);
+    return data && data->count() > 0;
+}
+
+void setValueUnit(QChartView* view, const QString& unit)
+{
+    if (auto* y = valueAxis(view->chart()))
+        y->setTitleText(unit.trimmed().isEmpty() ? kValueTitle : kValueTitle + QStringLiteral(", ") + unit.trimmed());
+}
+
+QString valueAxisTitle(QChartView* view)
+{
+    const QValueAxis* y = valueAxis(view->chart());
+    return y ? y->titleText() : QString();
+}
+
+QCategoryAxis* chartDateAxis(QChartView* view)
+{
+    return dateAxis(view->chart());
 }
 
 void setChartTitle(QChartView* view, const QString& title)
@@ -129,6 +197,16 @@ QString chartDescription(QChartView* view, const QLineSeries* data)
                     .arg(points.size())
                     .arg(day(first->x()), day(last->x()), store::textformat::number(low->y()),
                          store::textformat::number(high->y()));
+        // Every value, also those whose labels did not fit on the chart; a lifetime of thousands is cut short.
+        constexpr qsizetype kSaid = 2000;
+        QStringList values;
+        values.reserve(std::min(points.size(), kSaid));
+        for (qsizetype i = 0; i < points.size() && i < kSaid; ++i)
+            values << day(points.at(i).x()) + QStringLiteral(" — ") + valueText(points.at(i).y());
+        text += QStringLiteral(" Значения: ") + values.join(QStringLiteral("; "));
+        if (points.size() > kSaid)
+            text += QStringLiteral(" и ещё %1").arg(points.size() - kSaid);
+        text += QStringLiteral(".");
     }
     // The points a second colour marks, which a listener cannot see: how many of each kind.
     QStringList marked;
@@ -165,52 +243,63 @@ namespace {
 
 constexpr qint64 kDayMs = 24LL * 3600 * 1000;
 
-// The room the value labels of the end points (those at minX or maxX) take beside their points, in pixels: half
-// the widest of them and a little air. Only the end points' labels can reach past the plot's sides.
-qreal endLabelRoom(QChart* chart, const QList<QPointF>& pending, qreal minX, qreal maxX)
+qreal msOf(QDate date)
 {
-    qreal widest = 0;
-    const auto take = [&](const QList<QPointF>& points, const QFont& font) {
-        const QFontMetricsF metrics(font);
-        for (const QPointF& p : points)
-            if (p.x() == minX || p.x() == maxX)
-                widest = std::max(widest, metrics.horizontalAdvance(chart->locale().toString(p.y(), 'g', 6)));
-    };
-    QFont font;
-    for (QAbstractSeries* s : chart->series()) {
-        auto* line = qobject_cast<QXYSeries*>(s);
-        if (!line || !line->pointLabelsVisible())
-            continue;
-        font = line->pointLabelsFont();
-        take(line->points(), font);
-    }
-    take(pending, font);
-    return widest / 2 + 6;
+    return static_cast<qreal>(date.startOfDay().toMSecsSinceEpoch());
+}
+
+// The note over an empty plot after a run: the title names what was asked for, the note says nothing was found.
+QGraphicsSimpleTextItem* emptyNote(QChart* chart)
+{
+    const QList<QGraphicsItem*> children = chart->childItems();
+    for (QGraphicsItem* item : children)
+        if (item->data(0).toString() == QStringLiteral("emptyNote"))
+            return static_cast<QGraphicsSimpleTextItem*>(item);
+    auto* made = new QGraphicsSimpleTextItem(QStringLiteral("Значений для графика нет."), chart);
+    made->setData(0, QStringLiteral("emptyNote"));
+    QFont font = made->font();
+    font.setPixelSize(18);
+    made->setFont(font);
+    made->setZValue(1200);
+    made->hide();
+    return made;
+}
+
+void centreEmptyNote(QChart* chart)
+{
+    QGraphicsSimpleTextItem* note = emptyNote(chart);
+    const QRectF plot = chart->plotArea();
+    const QRectF box = note->boundingRect();
+    note->setPos(plot.center().x() - box.width() / 2, plot.center().y() - box.height() / 2);
+}
+
+void placeEmptyNote(QChartView* view, bool hasData)
+{
+    QChart* chart = view->chart();
+    const bool drawn = chart->title() != chart->property(kEmptyHint).toString();
+    QGraphicsSimpleTextItem* note = emptyNote(chart);
+    note->setVisible(!hasData && drawn && dataSeries(view));
+    centreEmptyNote(chart);
+}
+
+// The ticks of the date axis as categories, each label on its tick's date.
+void setDateTicks(QCategoryAxis* axis, const analysis::DateTicks& ticks, qreal from, qreal to)
+{
+    const QStringList old = axis->categoriesLabels();
+    for (const QString& label : old)
+        axis->remove(label);
+    axis->setRange(from, to);
+    axis->setStartValue(from);
+    for (const QDate& d : ticks.dates)
+        if (msOf(d) > from && msOf(d) <= to)
+            axis->append(analysis::tickLabel(d, ticks.unit), msOf(d));
 }
 
 } // namespace
 
-DateAxisFit fitDateAxis(qreal minX, qreal maxX, qreal plotWidth, qreal labelRoom)
+bool showsEmptyNote(QChartView* view)
 {
-    // A margin at both ends, so that the first and last points and their labels are drawn whole: at least a day, at
-    // least a few percent of the span, and as much as the labels need on a plot of this width.
-    const qreal span = maxX - minX;
-    qreal margin = std::max<qreal>(kDayMs, span * 0.03);
-    if (plotWidth > 2 * labelRoom + 1)
-        margin = std::max(margin, labelRoom * span / (plotWidth - 2 * labelRoom));
-    // Whole days at both ends and a whole number of days between the ticks, so that every tick falls on the
-    // midnight of the date it names and no two ticks name the same date.
-    QDate first = QDateTime::fromMSecsSinceEpoch(static_cast<qint64>(std::floor(minX - margin))).date();
-    const QDateTime lastMoment = QDateTime::fromMSecsSinceEpoch(static_cast<qint64>(std::ceil(maxX + margin)));
-    QDate last = lastMoment.date();
-    if (lastMoment > last.startOfDay())
-        last = last.addDays(1);
-    const qint64 days = std::max<qint64>(2, first.daysTo(last));
-    const qint64 intervals = std::min<qint64>(days, 5);
-    const qint64 step = (days + intervals - 1) / intervals;
-    // The days the ticks add beyond the margins, shared between both ends.
-    first = first.addDays(-(step * intervals - days) / 2);
-    return {first.startOfDay(), first.addDays(step * intervals).startOfDay(), static_cast<int>(intervals + 1)};
+    return emptyNote(view->chart())->isVisible();
 }
 
 void rescaleAxes(QChartView* view, const QList<QPointF>& pending)
@@ -221,6 +310,8 @@ void rescaleAxes(QChartView* view, const QList<QPointF>& pending)
     bool any = false;
     const auto take = [&](const QList<QPointF>& points) {
         for (const QPointF& p : points) {
+            if (!std::isfinite(p.x()) || !std::isfinite(p.y()))
+                continue;
             any = true;
             minX = std::min(minX, p.x());
             maxX = std::max(maxX, p.x());
@@ -232,18 +323,48 @@ void rescaleAxes(QChartView* view, const QList<QPointF>& pending)
         if (auto* line = qobject_cast<QXYSeries*>(s))
             take(line->points());
     take(pending);
-    if (!any)
+    const QLineSeries* data = dataSeries(view);
+    placeEmptyNote(view, (data && data->count() > 0) || !pending.isEmpty());
+    QCategoryAxis* x = dateAxis(chart);
+    QValueAxis* y = valueAxis(chart);
+    // An empty chart shows no axes at all: it has no dates and no values to name.
+    if (x)
+        x->setVisible(any);
+    if (y)
+        y->setVisible(any);
+    if (!any) {
+        if (x)
+            setDateTicks(x, {}, x->min(), x->max());
         return;
-    // A chart not laid out yet is taken as a narrow one, which asks for the larger margin.
-    const qreal plotWidth = chart->plotArea().width() > 200 ? chart->plotArea().width() : 600;
-    if (auto* x = dateAxis(chart)) {
-        const DateAxisFit fit = fitDateAxis(minX, maxX, plotWidth, endLabelRoom(chart, pending, minX, maxX));
-        x->setTickCount(fit.tickCount);
-        x->setRange(fit.from, fit.to);
     }
-    // Room above the highest point for its value label, and below the lowest for the line's width.
-    const qreal padY = std::max((maxY - minY) * 0.12, 0.5);
-    if (auto* y = valueAxis(chart)) {
+    if (x) {
+        x->setLabelsVisible(true);
+        // A chart not laid out yet is taken as wide as its view leaves room for, or as a narrow one.
+        qreal plotWidth = chart->plotArea().width();
+        if (plotWidth < 200)
+            plotWidth = view->width() > 400 ? view->width() - 150 : 600;
+        chart->setProperty(kTickWidth, plotWidth);
+        // A margin at both ends, so that the end points' markers are drawn whole: at least a day and a few percent
+        // of the span, out to whole days.
+        const qreal margin = std::max<qreal>(kDayMs, (maxX - minX) * 0.03);
+        const QDate first = QDateTime::fromMSecsSinceEpoch(static_cast<qint64>(std::floor(minX - margin))).date();
+        const QDateTime lastMoment = QDateTime::fromMSecsSinceEpoch(static_cast<qint64>(std::ceil(maxX + margin)));
+        QDate last = lastMoment.date();
+        if (lastMoment > last.startOfDay())
+            last = last.addDays(1);
+        const qreal from = msOf(first), to = msOf(last);
+        // A date label is some 70 pixels wide: a tick every 110 pixels or so keeps them apart. The round ticks
+        // around the range are chosen, those inside it shown; none so near the right end that its label is cut.
+        const int maxTicks = std::max(3, static_cast<int>(plotWidth / 110)) + 2;
+        analysis::DateTicks ticks = analysis::roundDateTicks(first, last, maxTicks);
+        const qreal edge = 40 * (to - from) / plotWidth;
+        ticks.dates.removeIf([&](const QDate& d) { return msOf(d) < from || msOf(d) > to - edge; });
+        // The ticks at the very start a hair inside the range, where the axis still draws their labels.
+        setDateTicks(x, ticks, from - (to - from) * 0.002, to);
+    }
+    // Room above the highest point for its value label, and below the lowest for the marker.
+    const qreal padY = std::max((maxY - minY) * 0.15, 0.5);
+    if (y) {
         y->setRange(minY - padY, maxY + padY);
         y->applyNiceNumbers();
     }

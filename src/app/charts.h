@@ -5,18 +5,35 @@
 #include <QPointF>
 #include <QString>
 
+class QCategoryAxis;
 class QChartView;
 class QLineSeries;
 class QWidget;
 
 namespace velentor::app {
 
-// A line chart with a date axis (dd.MM.yyyy) at the bottom and a value axis at the left, titled as the program's
-// charts are ("Дата", "Показатель").
-QChartView* makeDateChart(const QString& name, const QString& accessibleName, QWidget* parent);
-// Adds a line series bound to the chart's two axes; point labels show the values.
+// What a chart says in its title until it has been drawn: how to draw it.
+QString emptyChartHint();
+// A line chart with a date axis at the bottom, ticked on round dates, and a value axis at the left, titled as the
+// program's charts are ("Дата", "Показатель"). Until it is drawn its title is emptyHint and its axes carry no
+// labels.
+QChartView* makeDateChart(const QString& name, const QString& accessibleName, QWidget* parent,
+                          const QString& emptyHint = emptyChartHint());
+// Adds a line series bound to the chart's two axes, without markers or labels of its own.
 QLineSeries* addLineSeries(QChartView* view, const QString& name, const QString& legendText, const QColor& color,
                            bool inLegend);
+// Makes series the chart's data line: its points are marked and their values labelled above the markers
+// (valuelabels.h), and the chart counts as empty while it has no points.
+void setDataSeries(QChartView* view, QLineSeries* series);
+// Whether the data line has points: an empty chart is neither described by values nor saved as a picture.
+bool chartHasPoints(QChartView* view);
+// Whether the note «Значений для графика нет.» shows over the plot: drawn, but with no point on the data line.
+bool showsEmptyNote(QChartView* view);
+// The value axis's title: "Показатель", with the unit after a comma where there is one ("Показатель, ммоль/л").
+void setValueUnit(QChartView* view, const QString& unit);
+QString valueAxisTitle(QChartView* view);
+// The date axis: one category per tick, its label on the tick's date.
+QCategoryAxis* chartDateAxis(QChartView* view);
 void setChartTitle(QChartView* view, const QString& title);
 QString chartTitle(QChartView* view);
 void addPoint(QLineSeries* series, const QDateTime& x, double y);
@@ -32,17 +49,9 @@ struct DescribeOnExit
     const QLineSeries* data;
     ~DescribeOnExit() { describeChart(view, data); }
 };
-// The date axis fitted to points from minX to maxX (milliseconds since the epoch): the range, with a margin at both
-// ends that leaves room for labelRoom pixels beside the end points on a plot plotWidth pixels wide, and the number
-// of ticks, which fall on whole days, each on another date.
-struct DateAxisFit
-{
-    QDateTime from;
-    QDateTime to;
-    int tickCount;
-};
-DateAxisFit fitDateAxis(qreal minX, qreal maxX, qreal plotWidth, qreal labelRoom);
-// Fits both axes to the points of every series and to pending, the points about to be put in one of them.
+// Fits both axes to the points of every series and to pending, the points about to be put in one of them: the dates
+// to round ticks enclosing them with a margin, the values with room above the highest for its label. A chart with
+// no points at all shows no axis labels; one whose data line is empty after a run says so over its plot.
 void rescaleAxes(QChartView* view, const QList<QPointF>& pending = {});
 
 } // namespace velentor::app

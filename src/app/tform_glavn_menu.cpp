@@ -2,6 +2,7 @@
 #include "tform_glavn.h"
 
 #include "analysis/zerofill.h"
+#include "charts.h"
 #include "export/backupcopy.h"
 #include "export/exporterror.h"
 #include "export/picturefile.h"
@@ -150,6 +151,12 @@ QString withBmpExtension(const QString& fileName)
 // renamed into place, so a failure never leaves a half-written picture over an earlier file.
 void saveChartPicture(TForm_Glavn& window, QChartView* chart)
 {
+    // A chart with no points is no record of anything: its picture would be saved as if it were one.
+    if (!chartHasPoints(chart)) {
+        window.dialogs().warning(QStringLiteral("График пуст, сохранять нечего.\rВыберите человека и показатель и "
+                                                "нажмите «Обновить», затем сохраните картинку."));
+        return;
+    }
     QString failure;
     try {
         const QPixmap picture = chartPicture(chart);

@@ -177,6 +177,25 @@ TEST_F(ReferenceRangeTest, TheStandardTablesFlagTheirOwnTypicalRanges)
     EXPECT_GT(checked, 5);
 }
 
+TEST_F(ReferenceRangeTest, TheRowOfUnitsNamesEachIndicatorsUnit)
+{
+    const QStringList columns = {QStringLiteral("Глюкоза"), QStringLiteral("АЛТ"), QStringLiteral("СОЭ")};
+    makeTable(columns, {{QStringLiteral("Мmin"), 3.9, 0, 2},
+                        {QStringLiteral("Мmax"), 6.1, 41, 15},
+                        {QStringLiteral(" ед. изм. "), QStringLiteral("ммоль/л"), QStringLiteral("Ед/л"), 7},
+                        {QStringLiteral("Единицы"), QStringLiteral("не эта"), QVariant(), QVariant()}});
+    const ReferenceRanges ranges = load();
+    EXPECT_EQ(ranges.unit(QStringLiteral("Глюкоза")), QStringLiteral("ммоль/л"));
+    EXPECT_EQ(ranges.unit(QStringLiteral("АЛТ")), QStringLiteral("Ед/л"));
+    // A number is no unit, and the first row of units is the one read.
+    EXPECT_EQ(ranges.unit(QStringLiteral("СОЭ")), QString());
+    // The row of units is no bound.
+    EXPECT_EQ(ranges.bounds(QStringLiteral("Глюкоза"), Sex::Man).max, 6.1);
+
+    m_db.exec(QStringLiteral("DELETE FROM Таб_рефЗначБАК WHERE Пол <> 'Мmax'"));
+    EXPECT_EQ(load().unit(QStringLiteral("Глюкоза")), QString());
+}
+
 TEST(TScore, ClassesFollowTheClassificationLines)
 {
     const struct

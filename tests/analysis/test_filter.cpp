@@ -1,5 +1,6 @@
 #include "analysistestsupport.h"
 
+#include "app/charts.h"
 #include "app/datagrid.h"
 #include "store/query.h"
 #include "store/schema.h"
@@ -52,7 +53,7 @@ TEST_F(Filter, PersonViewHoldsEveryColumnOfThePersonsRowsWithinTheDaysInDateOrde
     EXPECT_EQ(w.DBGТаблицаБАК->columnWidth(4), 260);
     // the chart is shown as it was, the menu items revealed
     EXPECT_FALSE(w.ГрафикБАК->isHidden());
-    EXPECT_EQ(w.ГрафикБАК->chart()->title(), QStringLiteral("График...."));
+    EXPECT_EQ(w.ГрафикБАК->chart()->title(), velentor::app::emptyChartHint());
     EXPECT_TRUE(w.СохрКартинБАК->isVisible());
     EXPECT_TRUE(w.БАКЭксель->isVisible());
     EXPECT_FALSE(w.СохрКартинОАК->isVisible());
@@ -285,7 +286,7 @@ TEST_F(Filter, ReversedDatesWarnAndLeaveEverythingAsItWas)
     EXPECT_EQ(w.Query_БАК->recordCount(), 2);
     EXPECT_EQ(w.ВсегоЗапБАК->text(), QStringLiteral("Всего записей: 2"));
     EXPECT_TRUE(w.ГрафикБАК->isHidden());
-    EXPECT_EQ(w.ГрафикБАК->chart()->title(), QStringLiteral("График...."));
+    EXPECT_EQ(w.ГрафикБАК->chart()->title(), velentor::app::emptyChartHint());
     EXPECT_TRUE(points(w.SeriesГрафБАК).isEmpty());
     EXPECT_EQ(w.БАКmax->text(), QStringLiteral("0"));
     EXPECT_FALSE(w.СохрКартинБАК->isVisible());

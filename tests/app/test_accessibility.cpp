@@ -148,7 +148,8 @@ TEST_F(Accessibility, EveryChartHasANameAndAnEmptyOneSaysSo)
         ASSERT_NE(chart, nullptr);
         QAccessibleInterface* a = accessible(chart);
         EXPECT_EQ(a->text(QAccessible::Name), QString::fromUtf8(name));
-        EXPECT_EQ(a->text(QAccessible::Description), QStringLiteral("График пуст."));
+        // The chart's title says how to draw it; the description says that and that it is empty.
+        EXPECT_EQ(a->text(QAccessible::Description), chart->chart()->title() + QStringLiteral(". График пуст."));
     }
 }
 
@@ -164,7 +165,8 @@ TEST_F(Accessibility, ALabChartSaysItsTitlePointsDatesValuesAndBand)
     pickPerson(w.ComboBoxИмя_БАК, QStringLiteral("Вера"));
     // Women's range 3,9 to 6,1: -1,25 and 7 are marked.
     const QString drawn = QStringLiteral("График анализа: %1 от Вера. Точек: 3, с 05.01.2023 по 05.05.2023. "
-                                         "Наименьшее значение: -1,25, наибольшее: 7. Отмечены: вне нормы — 2.")
+                                         "Наименьшее значение: -1,25, наибольшее: 7. Значения: 05.01.2023 — 5,5; "
+                                         "05.04.2023 — -1,25; 05.05.2023 — 7. Отмечены: вне нормы — 2.")
                               .arg(ind);
     EXPECT_EQ(accessible(w.ГрафикБАК)->text(QAccessible::Description), drawn);
 
@@ -191,7 +193,7 @@ TEST_F(Accessibility, TheDensitometryChartNamesItsTScoreLines)
     pickPerson(w.ComboBoxИмя_Ден, QStringLiteral("Вера"));
     const QString d = accessible(w.ГрафДен)->text(QAccessible::Description);
     EXPECT_TRUE(d.contains(QStringLiteral("Точек: 2, с 01.10.2022 по 01.10.2024. Наименьшее значение: -2, "
-                                          "наибольшее: -1,5.")))
+                                          "наибольшее: -1,5. Значения: 01.10.2022 — -1,5; 01.10.2024 — -2.")))
         << d.toStdString();
     EXPECT_TRUE(d.contains(QStringLiteral(" Отмечены: остеопения — 2. "))) << d.toStdString();
     EXPECT_TRUE(d.endsWith(QStringLiteral("Линии: Норма — 2,5; Остеопения — -1; Остеопороз — -2,5.")))
@@ -210,7 +212,7 @@ TEST_F(Accessibility, TheVolumeChartIsDescribedAfterASearch)
     w.НайтиНО->click();
     const QString d = accessible(w.ГрафикНО)->text(QAccessible::Description);
     EXPECT_TRUE(d.endsWith(QStringLiteral("Точек: 2, с 10.01.2024 по 10.06.2024. Наименьшее значение: 2,5, "
-                                          "наибольшее: 10,25.")))
+                                          "наибольшее: 10,25. Значения: 10.01.2024 — 2,5; 10.06.2024 — 10,25.")))
         << d.toStdString();
     EXPECT_TRUE(d.startsWith(w.ГрафикНО->chart()->title() + QStringLiteral(". "))) << d.toStdString();
 }

@@ -1,10 +1,13 @@
-// The charts as drawn: margins at the ends of the date axis, ticks on the days they name, labels whole inside the
-// plot and numbers with a decimal comma.
+// The charts as drawn: an empty chart that says how to draw it and is not saved, value labels above their markers
+// and never over each other, date ticks on round dates, the band kept for its indicator, the unit on the value axis.
 #include "../analysis/analysistestsupport.h"
 
 #include "app/charts.h"
+#include "app/valuelabels.h"
 #include "store/textformat.h"
 
+#include <QAction>
+#include <QCategoryAxis>
 #include <QGraphicsScene>
 #include <QGraphicsTextItem>
 #include <QRegularExpression>
@@ -48,52 +51,39 @@ protected:
         auto& w = connectWindow();
         window->resize(1280, 720);
         showTab(w.ГрафБАК);
-        w.DateTimePickerБАК_с->setDate(QDate(2000, 1, 1));
+        w.DateTimePickerБАК_с->setDate(QDate(1900, 1, 1));
         pickIndicator(w.ComboBoxАнализ_БАК, indicator);
         pickPerson(w.ComboBoxИмя_БАК, QStringLiteral("Мария"));
         QCoreApplication::processEvents();
         return w.ГрафикБАК;
     }
 
-    static QDateTimeAxis* dateAxis(QChartView* view)
+    // The ticks of the date axis: their labels and the moments they stand on.
+    static QList<std::pair<QString, QDateTime>> ticks(QChartView* view)
     {
-        return qobject_cast<QDateTimeAxis*>(view->chart()->axes(Qt::Horizontal).first());
-    }
-
-    // The moments of the date axis's ticks, evenly spread from its start to its end as the axis draws them.
-    static QList<QDateTime> ticks(QChartView* view)
-    {
-        QDateTimeAxis* axis = dateAxis(view);
-        const qint64 from = axis->min().toMSecsSinceEpoch(), to = axis->max().toMSecsSinceEpoch();
-        QList<QDateTime> out;
-        for (int i = 0; i < axis->tickCount(); ++i)
-            out << QDateTime::fromMSecsSinceEpoch(from + (to - from) * i / (axis->tickCount() - 1));
+        QCategoryAxis* axis = velentor::app::chartDateAxis(view);
+        QList<std::pair<QString, QDateTime>> out;
+        for (const QString& label : axis->categoriesLabels())
+            out.append({label, QDateTime::fromMSecsSinceEpoch(static_cast<qint64>(axis->endValue(label)))});
         return out;
     }
 
-    // Every point label of every line of the chart lies whole inside the plot (where Qt draws it: centred over
-    // its point, its baseline just above the point's marker).
-    static void expectLabelsInsidePlot(QChartView* view)
+    // Every drawn value label sits above its own marker, inside the plot, and no two of them overlap.
+    static void expectLabelsAboveAndApart(QChartView* view)
     {
-        QChart* chart = view->chart();
-        const QRectF plot = chart->plotArea();
+        const QList<velentor::app::DrawnLabel> labels = velentor::app::drawnLabels(view);
+        const QRectF plot = view->chart()->plotArea();
         ASSERT_GT(plot.width(), 100);
-        for (QAbstractSeries* s : chart->series()) {
-            auto* line = qobject_cast<QLineSeries*>(s);
-            if (!line || !line->pointLabelsVisible())
-                continue;
-            const QFontMetricsF metrics(line->pointLabelsFont());
-            for (const QPointF& p : line->points()) {
-                const QString text = velentor::store::textformat::locale().toString(p.y(), 'g', 6);
-                const QPointF at = chart->mapToPosition(p, line);
-                const qreal width = metrics.horizontalAdvance(text);
-                const QRectF label(at.x() - width / 2, at.y() - line->markerSize() / 2 - 2 - metrics.ascent(), width,
-                                   metrics.height());
-                EXPECT_TRUE(plot.contains(label))
-                    << line->objectName().toStdString() << " label " << text.toStdString() << " at " << label.x() << ","
-                    << label.y() << " " << label.width() << "x" << label.height() << ", plot " << plot.x() << ","
-                    << plot.y() << " " << plot.width() << "x" << plot.height();
-            }
+        for (qsizetype i = 0; i < labels.size(); ++i) {
+            const velentor::app::DrawnLabel& l = labels.at(i);
+            SCOPED_TRACE(l.text.toStdString());
+            EXPECT_LE(l.box.bottom(), l.marker.top());
+            EXPECT_LE(l.box.left(), l.marker.right());
+            EXPECT_GE(l.box.right(), l.marker.left());
+            EXPECT_TRUE(plot.contains(l.box));
+            EXPECT_EQ(l.text, velentor::store::textformat::number(l.point.y()));
+            for (qsizetype j = i + 1; j < labels.size(); ++j)
+                EXPECT_FALSE(l.box.intersects(labels.at(j).box)) << labels.at(j).text.toStdString();
         }
     }
 
@@ -107,78 +97,190 @@ protected:
     }
 };
 
-TEST_F(Charts, TheDateAxisHasMarginsAndTicksOnTheDaysTheyName)
+TEST_F(Charts, AnEmptyChartSaysHowToDrawItShowsNoAxisLabelsAndIsNotSaved)
+{
+    createDatabase();
+    const QString indicator = indicators(QStringLiteral("Таб_БАК")).first();
+    addRows(QStringLiteral("Таб_БАК"), {{QStringLiteral("Мария"), day(2024, 3, 1), QStringLiteral("ж"), {}}});
+    auto& w = connectWindow();
+    window->resize(1280, 720);
+    w.ГрафикБАК->show();
+    showTab(w.ГрафБАК);
+    QChartView* chart = w.ГрафикБАК;
+    EXPECT_EQ(chart->chart()->title(), QStringLiteral("Выберите человека и показатель и нажмите «Обновить»"));
+    EXPECT_FALSE(velentor::app::chartDateAxis(chart)->isVisible());
+    EXPECT_FALSE(chart->chart()->axes(Qt::Vertical).first()->isVisible());
+    for (const QString& t : axisTexts(chart))
+        EXPECT_FALSE(t.contains(QStringLiteral("1970"))) << t.toStdString();
+    EXPECT_TRUE(chart->accessibleDescription().startsWith(chart->chart()->title()));
+    dialogs.clear();
+    const QString refusal = QStringLiteral("График пуст, сохранять нечего.\rВыберите человека и показатель и нажмите "
+                                           "«Обновить», затем сохраните картинку.");
+    w.СохрКартинБАК->trigger();
+    EXPECT_EQ(dialogs.texts(), QStringList{refusal});
+    EXPECT_EQ(dialogs.boxes.last().kind, "warning");
+
+    // An indicator with no value in the period: the title names what was asked, the plot says nothing was found.
+    dialogs.clear();
+    w.DateTimePickerБАК_с->setDate(QDate(2000, 1, 1));
+    pickIndicator(w.ComboBoxАнализ_БАК, indicator);
+    pickPerson(w.ComboBoxИмя_БАК, QStringLiteral("Мария"));
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(chart->chart()->title().contains(indicator));
+    EXPECT_TRUE(velentor::app::showsEmptyNote(chart));
+    EXPECT_TRUE(velentor::app::drawnLabels(chart).isEmpty());
+    EXPECT_TRUE(chart->accessibleDescription().contains(QStringLiteral("Точек нет.")));
+    w.СохрКартинБАК->trigger();
+    EXPECT_EQ(dialogs.texts(), QStringList{refusal});
+
+    // The densitometry and volume charts say how they are drawn too.
+    EXPECT_EQ(w.ГрафДен->chart()->title(), QStringLiteral("Выберите человека и показатель и нажмите «Обновить»"));
+    EXPECT_FALSE(velentor::app::chartDateAxis(w.ГрафДен)->isVisible());
+    EXPECT_TRUE(w.ГрафикНО->chart()->title().endsWith(QStringLiteral("и нажмите «Найти»")));
+}
+
+TEST_F(Charts, ValueLabelsSitAboveTheirMarkersAndNeverOverlapOnSeventyPoints)
+{
+    QList<std::pair<QDate, double>> values;
+    QDate at(2020, 1, 6);
+    for (int i = 0; i < 70; ++i, at = at.addDays(25))
+        values.append({at, 5.0 + i * 0.01 + (i == 40 ? 2 : 0)}); // a slow rise: neighbouring labels collide
+    QChartView* chart = labChart(values);
+    ASSERT_EQ(view->SeriesГрафБАК->count(), 70);
+    const QList<velentor::app::DrawnLabel> labels = velentor::app::drawnLabels(chart);
+    EXPECT_GE(labels.size(), 5);
+    EXPECT_LT(labels.size(), 70);
+    expectLabelsAboveAndApart(chart);
+    // The highest point's label is drawn; every value is in the description, drawn or not.
+    EXPECT_TRUE(std::any_of(labels.begin(), labels.end(), [](const auto& l) { return l.point.y() > 6.5; }));
+    for (const auto& [date, value] : values)
+        EXPECT_TRUE(chart->accessibleDescription().contains(date.toString(QStringLiteral("dd.MM.yyyy")) +
+                                                            QStringLiteral(" — ") +
+                                                            velentor::store::textformat::number(value)))
+            << date.toString().toStdString();
+
+    // A few points: every one is labelled, above its marker.
+    chart = labChart({{QDate(2026, 12, 14), 5.4}, {QDate(2026, 12, 15), 9.0}, {QDate(2026, 12, 16), 7.8}});
+    EXPECT_EQ(velentor::app::drawnLabels(chart).size(), 3);
+    expectLabelsAboveAndApart(chart);
+    // The picture shows the labels: a label's box is painted white over the plot.
+    const QImage picture = chart->grab().toImage();
+    const velentor::app::DrawnLabel first = velentor::app::drawnLabels(chart).first();
+    const QPoint inBox = chart->mapFromScene(chart->chart()->mapToScene(first.box.topLeft() + QPointF(1, 1)));
+    EXPECT_EQ(picture.pixelColor(inBox * picture.devicePixelRatio()), QColor(Qt::white));
+}
+
+TEST_F(Charts, DateTicksFallOnRoundDatesChosenBySpan)
 {
     struct Case
     {
         const char* what;
         QList<std::pair<QDate, double>> values;
+        QString format; // of every tick's label
     };
     const Case cases[] = {
-        {"one point", {{QDate(2026, 12, 16), 5.4}}},
-        {"two days", {{QDate(2026, 12, 15), 5.4}, {QDate(2026, 12, 16), 7.8}}},
-        {"a few days", {{QDate(2026, 12, 10), 5.4}, {QDate(2026, 12, 12), 6.1}, {QDate(2026, 12, 16), 7.8}}},
-        {"a month", {{QDate(2026, 11, 16), 5.4}, {QDate(2026, 12, 16), 7.8}}},
-        {"years", {{QDate(2019, 3, 1), 5.4}, {QDate(2022, 8, 9), 6.1}, {QDate(2026, 12, 16), 7.8}}},
-        {"long labels at the ends", {{QDate(2021, 3, 1), 1234.56}, {QDate(2026, 12, 16), 0.000123456}}},
+        {"one point", {{QDate(2026, 12, 16), 5.4}}, QStringLiteral("dd.MM.yyyy")},
+        {"a few days", {{QDate(2026, 12, 10), 5.4}, {QDate(2026, 12, 16), 7.8}}, QStringLiteral("dd.MM.yyyy")},
+        {"half a year", {{QDate(2024, 1, 10), 5.4}, {QDate(2024, 6, 10), 7.8}}, QStringLiteral("MM.yyyy")},
+        {"forty years",
+         {{QDate(1984, 7, 11), 5.4}, {QDate(1992, 11, 5), 6.1}, {QDate(2026, 12, 16), 7.8}},
+         QStringLiteral("yyyy")},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         QChartView* chart = labChart(c.values);
-        const QList<QPointF> points =
-            chart->chart()->findChild<QLineSeries*>(QStringLiteral("SeriesГрафБАК"))->points();
-        ASSERT_EQ(points.size(), c.values.size());
-        QDateTimeAxis* axis = dateAxis(chart);
-        // At least a day before the first point and after the last one.
-        EXPECT_LE(axis->min().toMSecsSinceEpoch(), points.first().x() - kDay);
-        EXPECT_GE(axis->max().toMSecsSinceEpoch(), points.last().x() + kDay);
-        const QList<QDateTime> at = ticks(chart);
-        ASSERT_GE(at.size(), 3);
-        QStringList names;
-        for (const QDateTime& t : at) {
-            EXPECT_EQ(t.time(), QTime(0, 0)) << t.toString(Qt::ISODate).toStdString();
-            names << t.toString(axis->format());
+        const auto at = ticks(chart);
+        ASSERT_GE(at.size(), 2);
+        QCategoryAxis* axis = velentor::app::chartDateAxis(chart);
+        EXPECT_TRUE(axis->isVisible());
+        EXPECT_TRUE(axis->labelsVisible());
+        // The axis spans the points with a margin; its ticks, each on the midnight of a round date that its label
+        // names, lie within it.
+        const QList<QPointF> points = view->SeriesГрафБАК->points();
+        EXPECT_LT(axis->min(), points.first().x());
+        EXPECT_GT(axis->max(), points.last().x());
+        for (const auto& [label, moment] : at) {
+            EXPECT_EQ(moment.time(), QTime(0, 0)) << label.toStdString();
+            EXPECT_EQ(label, moment.date().toString(c.format));
+            if (c.format != QStringLiteral("dd.MM.yyyy")) {
+                EXPECT_EQ(moment.date().day(), 1) << label.toStdString();
+            }
+            EXPECT_GE(moment.toMSecsSinceEpoch(), axis->min());
+            EXPECT_LE(moment.toMSecsSinceEpoch(), axis->max());
+            EXPECT_TRUE(axisTexts(chart).contains(label)) << label.toStdString();
         }
-        EXPECT_EQ(names.size(), QSet<QString>(names.begin(), names.end()).size()) << names.join(' ').toStdString();
-        if (c.values.size() == 1) {
-            EXPECT_TRUE(at.contains(QDateTime::fromMSecsSinceEpoch(static_cast<qint64>(points.first().x()))));
-        }
-        // The tick labels on screen are the ticks' dates.
-        for (const QString& name : names)
-            EXPECT_TRUE(axisTexts(chart).contains(name)) << name.toStdString();
-        expectLabelsInsidePlot(chart);
+        expectLabelsAboveAndApart(chart);
     }
 }
 
-TEST_F(Charts, ValueAndBandLabelsStayWholeAndNumbersUseTheDecimalComma)
+TEST_F(Charts, TheBandStaysForItsIndicatorAcrossRefreshesUntilAnotherIsChosen)
 {
-    QChartView* chart = labChart({{QDate(2026, 12, 14), 5.4}, {QDate(2026, 12, 15), 9.0}, {QDate(2026, 12, 16), 7.8}});
-    auto& w = *view;
-    w.БАКmax->setText(QStringLiteral("6,1"));
-    w.БАКmin->setText(QStringLiteral("4,31"));
+    createDatabase();
+    const QStringList names = indicators(QStringLiteral("Таб_БАК"));
+    const QString first = names.at(0), second = names.at(1);
+    addRows(QStringLiteral("Таб_БАК"),
+            {{QStringLiteral("Мария"), day(2024, 1, 10), QStringLiteral("ж"), {{first, 5.0}, {second, 5.1}}},
+             {QStringLiteral("Мария"), day(2024, 6, 10), QStringLiteral("ж"), {{first, 6.0}, {second, 5.2}}},
+             {QStringLiteral("Ольга"), day(2024, 3, 10), QStringLiteral("ж"), {{first, 5.5}}}});
+    auto& w = connectWindow();
+    window->resize(1280, 720);
+    showTab(w.ГрафБАК);
+    w.DateTimePickerБАК_с->setDate(QDate(2000, 1, 1));
+    pickIndicator(w.ComboBoxАнализ_БАК, first);
+    pickPerson(w.ComboBoxИмя_БАК, QStringLiteral("Мария"));
+    const auto band = [&] { return points(w.SeriesГрафБАКmax).size() + points(w.SeriesГрафБАКmin).size(); };
+    ASSERT_EQ(band(), 0);
     w.ButtonВвестиДопЗначБАК->click();
-    QCoreApplication::processEvents();
-    expectLabelsInsidePlot(chart);
+    ASSERT_EQ(band(), 4) << dialogs.texts().join('|').toStdString();
+    const QList<QPointF> shown = points(w.SeriesГрафБАКmax);
 
-    // The value axis's labels: numbers with a comma, none with a point.
-    const QRegularExpression withPoint(QStringLiteral("^-?\\d+\\.\\d+$")), withComma(QStringLiteral("^-?\\d+,\\d+$"));
-    const QStringList texts = axisTexts(chart);
-    EXPECT_TRUE(std::any_of(texts.begin(), texts.end(), [&](const QString& t) {
-        return withComma.match(t).hasMatch();
-    })) << texts.join(' ').toStdString();
-    EXPECT_TRUE(std::none_of(texts.begin(), texts.end(), [&](const QString& t) {
-        return withPoint.match(t).hasMatch();
-    })) << texts.join(' ').toStdString();
-    // The point labels are written by the chart in its own number form.
-    EXPECT_TRUE(chart->chart()->localizeNumbers());
-    EXPECT_EQ(chart->chart()->locale().toString(5.4, 'g', 6), QStringLiteral("5,4"));
+    w.БАКобновить->click();
+    EXPECT_EQ(band(), 4);
+    EXPECT_EQ(points(w.SeriesГрафБАКmax), shown);
+    EXPECT_TRUE(w.ГрафикБАК->accessibleDescription().contains(QStringLiteral("Линии:")));
+
+    // Another indicator drops it, and coming back does not bring it back.
+    pickIndicator(w.ComboBoxАнализ_БАК, second);
+    w.БАКобновить->click();
+    EXPECT_EQ(band(), 0);
+    pickIndicator(w.ComboBoxАнализ_БАК, first);
+    w.БАКобновить->click();
+    EXPECT_EQ(band(), 0);
+
+    // So does another person.
+    w.ButtonВвестиДопЗначБАК->click();
+    ASSERT_EQ(band(), 4);
+    pickPerson(w.ComboBoxИмя_БАК, QStringLiteral("Ольга"));
+    EXPECT_EQ(band(), 0);
+    EXPECT_TRUE(dialogs.texts("error").isEmpty()) << dialogs.texts().join('|').toStdString();
 }
 
-TEST_F(Charts, TheDensitometryAndVolumeChartsKeepTheirEndsAndLabelsWhole)
+TEST_F(Charts, TheValueAxisNamesTheUnitWhereTheReferenceTableHasOne)
+{
+    createDatabase();
+    const QStringList names = indicators(QStringLiteral("Таб_БАК"));
+    db().exec(QStringLiteral("INSERT INTO Таб_рефЗначБАК (Пол, %1) VALUES ('Ед.изм.', 'ммоль/л')")
+                  .arg(velentor::store::quoteIdentifier(names.at(0))));
+    addRows(
+        QStringLiteral("Таб_БАК"),
+        {{QStringLiteral("Мария"), day(2024, 1, 10), QStringLiteral("ж"), {{names.at(0), 5.0}, {names.at(1), 4.0}}}});
+    auto& w = connectWindow();
+    window->resize(1280, 720);
+    showTab(w.ГрафБАК);
+    w.DateTimePickerБАК_с->setDate(QDate(2000, 1, 1));
+    pickIndicator(w.ComboBoxАнализ_БАК, names.at(0));
+    pickPerson(w.ComboBoxИмя_БАК, QStringLiteral("Мария"));
+    EXPECT_EQ(velentor::app::valueAxisTitle(w.ГрафикБАК), QStringLiteral("Показатель, ммоль/л"));
+    pickIndicator(w.ComboBoxАнализ_БАК, names.at(1));
+    w.БАКобновить->click();
+    EXPECT_EQ(velentor::app::valueAxisTitle(w.ГрафикБАК), QStringLiteral("Показатель"));
+}
+
+TEST_F(Charts, TheDensitometryAndVolumeChartsFollowTheSameRules)
 {
     createDatabase();
     const QString tscore = QStringLiteral("Позв_L1_YA_Тпоказатель");
-    addRows(QStringLiteral("Таб_Ден"), {{QStringLiteral("Вера"), day(2026, 12, 15), QString(), {{tscore, -1.3}}},
+    addRows(QStringLiteral("Таб_Ден"), {{QStringLiteral("Вера"), day(2021, 12, 15), QString(), {{tscore, -1.3}}},
                                         {QStringLiteral("Вера"), day(2026, 12, 16), QString(), {{tscore, -2.7}}}});
     db().exec(QStringLiteral("INSERT INTO Таб_Новообразования (Где, Размеры, Объём, Дата) VALUES "
                              "('шея', '1x1', 2.5, %1), ('шея', '2x2', 10.25, %2)")
@@ -186,44 +288,26 @@ TEST_F(Charts, TheDensitometryAndVolumeChartsKeepTheirEndsAndLabelsWhole)
                   .arg(serial(2026, 12, 16)));
     auto& w = connectWindow();
     window->resize(1280, 720);
+    w.DateTimePickerДен_с->setDate(QDate(2000, 1, 1));
     pickIndicator(w.ComboBoxПокзатель_Ден, tscore);
     pickPerson(w.ComboBoxИмя_Ден, QStringLiteral("Вера"));
     showTab(w.ГрафДен);
     {
         SCOPED_TRACE("densitometry");
-        EXPECT_LE(dateAxis(w.ГрафДен)->min().toMSecsSinceEpoch(), x(day(2026, 12, 15)) - kDay);
-        EXPECT_GE(dateAxis(w.ГрафДен)->max().toMSecsSinceEpoch(), x(day(2026, 12, 16)) + kDay);
-        expectLabelsInsidePlot(w.ГрафДен);
+        EXPECT_EQ(velentor::app::drawnLabels(w.ГрафДен).size(), 2);
+        expectLabelsAboveAndApart(w.ГрафДен);
+        for (const auto& [label, moment] : ticks(w.ГрафДен))
+            EXPECT_EQ(label, moment.date().toString(QStringLiteral("yyyy")));
     }
     w.EditНайтиНО->setText(QStringLiteral("шея"));
     w.НайтиНО->click();
     showTab(w.ГрафикНО);
     {
         SCOPED_TRACE("volume");
-        EXPECT_LE(dateAxis(w.ГрафикНО)->min().toMSecsSinceEpoch(), x(day(2026, 12, 15)) - kDay);
-        expectLabelsInsidePlot(w.ГрафикНО);
-    }
-}
-
-TEST(DateAxisFit, TicksFallOnWholeDistinctDaysForAnySpan)
-{
-    const QDateTime start(QDate(2026, 12, 16), QTime(10, 30));
-    for (const qint64 span : {0LL, kDay / 3, kDay, 3 * kDay, 13 * kDay, 400 * kDay, 40 * 365 * kDay}) {
-        SCOPED_TRACE(span);
-        const qreal minX = static_cast<qreal>(start.toMSecsSinceEpoch());
-        const velentor::app::DateAxisFit fit = velentor::app::fitDateAxis(minX, minX + span, 1000, 30);
-        EXPECT_LE(fit.from.toMSecsSinceEpoch(), minX - kDay);
-        EXPECT_GE(fit.to.toMSecsSinceEpoch(), minX + span + kDay);
-        ASSERT_GE(fit.tickCount, 3);
-        EXPECT_LE(fit.tickCount, 6);
-        const qint64 days = fit.from.date().daysTo(fit.to.date());
-        EXPECT_EQ(days % (fit.tickCount - 1), 0);
-        EXPECT_EQ(fit.from.time(), QTime(0, 0));
-        EXPECT_EQ(fit.to.time(), QTime(0, 0));
-        // Room for a 30-pixel label half beside each end point on a 1000-pixel plot.
-        const qreal perPixel = static_cast<qreal>(fit.to.toMSecsSinceEpoch() - fit.from.toMSecsSinceEpoch()) / 1000;
-        EXPECT_GE(minX - fit.from.toMSecsSinceEpoch(), 30 * perPixel);
-        EXPECT_GE(fit.to.toMSecsSinceEpoch() - (minX + span), 30 * perPixel);
+        EXPECT_EQ(velentor::app::drawnLabels(w.ГрафикНО).size(), 2);
+        expectLabelsAboveAndApart(w.ГрафикНО);
+        for (const auto& [label, moment] : ticks(w.ГрафикНО))
+            EXPECT_EQ(label, moment.date().toString(QStringLiteral("dd.MM.yyyy")));
     }
 }
 

@@ -4,6 +4,7 @@
 
 #include "analysis/referencerange.h"
 #include "app/rangeflags.h"
+#include "app/valuelabels.h"
 #include "store/schema.h"
 
 #include <QAccessible>
@@ -192,7 +193,7 @@ TEST_F(RangeFlagsWindow, LaboratoryGridsAndChartFlagByTheRowsSexAndFollowAnEdite
     for (QLegendMarker* m : chart->chart()->legend()->markers(marks))
         EXPECT_FALSE(m->isVisible());
     EXPECT_FALSE(marks->pointLabelsVisible());
-    EXPECT_TRUE(w.SeriesГрафБАК->pointLabelsVisible());
+    EXPECT_FALSE(velentor::app::drawnLabels(chart).isEmpty());
     EXPECT_NE(marks->color(), w.SeriesГрафБАК->pen().color());
     // Drawn on screen: the flagged first point wears the marker, the last one (in range) does not. The points sit on
     // the plot area's left and right edges, so the pixel looked at is a few to the inside.

@@ -73,8 +73,18 @@ protected:
     }
 
     // A filter run shows its kind's chart; the chart's tab is another matter.
+    // A point on the chart's data line: an empty chart is not saved as a picture.
+    static void drawPoint(QChartView* chart)
+    {
+        const QString kind = chart->objectName().mid(QStringLiteral("График").size());
+        auto* line = chart->chart()->findChild<QLineSeries*>(QStringLiteral("SeriesГраф") + kind);
+        ASSERT_NE(line, nullptr) << kind.toStdString();
+        line->append(1.7e12, 5.5);
+    }
+
     void showChartTab(QWidget* page, QChartView* chart)
     {
+        drawPoint(chart);
         chart->show();
         window->Закладки_Главные->setCurrentWidget(window->Кровь);
         window->Закладки->setCurrentWidget(window->Графики);
@@ -325,6 +335,7 @@ TEST_F(ExportWindow, ChartPictureCancelledOrUnwritable)
 TEST_F(ExportWindow, AChartNotShownYetIsPicturedAtTheSizeItWillHaveOnScreen)
 {
     auto& w = connectWithData();
+    drawPoint(w.ГрафикОАК);
     w.ГрафикОАК->show();
     ASSERT_FALSE(w.ГрафикОАК->isVisible());
     const QList<QTabWidget*> tabs = {w.Закладки_Главные, w.Закладки, w.ЗакладкиГрафиков};

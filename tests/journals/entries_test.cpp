@@ -325,7 +325,8 @@ TEST_F(Entries, EmptyFindingSearchChangesNothing)
     auto& w = open();
     w.НайтиНО->click();
     EXPECT_EQ(dialogs.texts(), QStringList{QStringLiteral("Вы ничего не написали в поиске.")});
-    EXPECT_EQ(w.ГрафикНО->chart()->title(), QStringLiteral("График...."));
+    EXPECT_EQ(w.ГрафикНО->chart()->title(),
+              QStringLiteral("Введите на странице «Новообразования или увеличения», где искать, и нажмите «Найти»"));
     EXPECT_TRUE(w.ГрафикНО->isHidden());
     EXPECT_EQ(w.QueryНО->recordCount(), 1);
 }

@@ -141,6 +141,7 @@ void DensitometryPage::build()
                                      QColor(0xE0, 0x7A, 0x00));
     ТочкиОстеопороза = addFlagMarkers(ГрафДен, QStringLiteral("ТочкиОстеопороза"), QStringLiteral("остеопороз"),
                                       QColor(0xB0, 0x00, 0x00));
+    setDataSeries(ГрафДен, SeriesГрафДен);
     chartLayout->addWidget(ГрафДен);
     connectHandlers();
 }

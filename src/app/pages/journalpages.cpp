@@ -334,9 +334,12 @@ void NeoplasmChartPage::build()
 {
     auto* chartLayout = new QVBoxLayout(this);
     chartLayout->setContentsMargins(2, 2, 2, 2);
-    ГрафикНО = makeDateChart(QStringLiteral("ГрафикНО"), QStringLiteral("График объёма новообразований"), this);
+    ГрафикНО = makeDateChart(QStringLiteral("ГрафикНО"), QStringLiteral("График объёма новообразований"), this,
+                             QStringLiteral("Введите на странице «Новообразования или увеличения», где искать, и "
+                                            "нажмите «Найти»"));
     SeriesНО =
         addLineSeries(ГрафикНО, QStringLiteral("SeriesНО"), QStringLiteral("Объём"), QColor(0x00, 0x9D, 0xFF), false);
+    setDataSeries(ГрафикНО, SeriesНО);
     ГрафикНО->chart()->legend()->setVisible(false);
     chartLayout->addWidget(ГрафикНО);
     // The chart stays hidden until it is drawn: by a search, or with every finding when the tab is first opened.

@@ -38,6 +38,7 @@ void LabChartPage::build(int groupNumber, const QString& buttonName)
     m_series = addLineSeries(m_chart, QStringLiteral("SeriesГраф") + k, k, Qt::blue, false);
     m_flagMarkers = addFlagMarkers(m_chart, QStringLiteral("SeriesГраф%1ВнеНормы").arg(k), QStringLiteral("вне нормы"),
                                    analysis::flagMarkerColour());
+    setDataSeries(m_chart, m_series);
     m_chart->chart()->legend()->setVisible(false);
     layout->addWidget(m_chart, 1);
 
@@ -88,8 +89,28 @@ void LabChartPage::showReferenceBand()
     const auto addEnds = [&](QLineSeries* line, const QLineEdit* box) {
         line->append(analysis::bandLine(m_query, store::textformat::parseNumber(box->text())));
     };
+    m_bandKey.clear();
     addEnds(m_seriesMax, m_maxBox);
     addEnds(m_seriesMin, m_minBox);
+    m_bandKey = m_chartedKey;
+}
+
+void LabChartPage::chartedFor(const QString& person, const QString& indicator)
+{
+    m_chartedKey = person + QChar(0x1F) + indicator;
+    if (m_bandKey.isEmpty() || m_bandKey != m_chartedKey) {
+        m_bandKey.clear();
+        return;
+    }
+    // The boxes were just looked up again; a box left without a number (no reference row) drops the band quietly,
+    // as no band was asked for with that value.
+    double max = 0, min = 0;
+    if (!store::textformat::tryParseNumber(m_maxBox->text(), &max) ||
+        !store::textformat::tryParseNumber(m_minBox->text(), &min)) {
+        m_bandKey.clear();
+        return;
+    }
+    showReferenceBand();
 }
 
 } // namespace velentor::app

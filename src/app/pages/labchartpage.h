@@ -36,6 +36,9 @@ public:
 
     // "Показать": the reference band from the two boxes, over the dates of the first and last row of the query.
     void showReferenceBand();
+    // Called by a filter run with an indicator once the line and the boxes are refilled: a band shown for the same
+    // person and indicator is drawn again over the new rows with the boxes' values; for another one it is dropped.
+    void chartedFor(const QString& person, const QString& indicator);
 
 protected:
     virtual void connectHandlers() = 0;
@@ -53,6 +56,9 @@ private:
     QLineEdit* m_maxBox = nullptr;
     QLineEdit* m_minBox = nullptr;
     QPushButton* m_show = nullptr;
+    // Whose and which indicator the chart shows, and for which the band was last shown ("Показать").
+    QString m_chartedKey;
+    QString m_bandKey;
 };
 
 } // namespace velentor::app

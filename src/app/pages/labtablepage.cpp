@@ -226,7 +226,10 @@ void LabTablePage::filterAndChart()
         for (const RangeFlags::FlaggedPoint& p : m_flags->flaggedPoints(indicator))
             flagged.append(p.point);
         m_chartPage->flagMarkers()->replace(flagged);
+        setValueUnit(chart, m_flags->ranges().unit(indicator));
         lookupReferenceValues(indicator);
+        // The band asked for on this person's indicator stays over the new rows; another pick drops it.
+        m_chartPage->chartedFor(person, indicator);
         m_count->setText(analysis::countText(m_query.recordCount()));
     }
 
