@@ -16,18 +16,6 @@ namespace {
 class GridEntry : public WindowFixture
 {
 protected:
-    void addRow(const QString& table, const QString& name, double date, const QString& sex, const QString& indicator,
-                const QVariant& value)
-    {
-        store::Statement st(db(), QStringLiteral("INSERT INTO %1 (Имя, Дата, Пол, %2) VALUES (?, ?, ?, ?)")
-                                      .arg(store::quoteIdentifier(table), store::quoteIdentifier(indicator)));
-        st.bind(1, name);
-        st.bind(2, date);
-        st.bind(3, sex);
-        st.bind(4, value);
-        st.step();
-    }
-
     // Every row of a table as it is on disk, by key.
     QMap<qint64, QVariantList> rowsOnDisk(const QString& table)
     {
@@ -134,9 +122,9 @@ TEST_F(GridEntry, TypingANewExaminationNeverChangesAnOldOne)
     createDatabase();
     for (const Kind& k : kinds()) {
         const QString ind = store::standardschema::indicators(k.table).constFirst();
-        addRow(k.table, QStringLiteral("Иван"), serial(2023, 1, 10), QStringLiteral("м"), ind, 1.5);
-        addRow(k.table, QStringLiteral("Иван"), serial(2024, 1, 12), QStringLiteral("м"), ind, 2.5);
-        addRow(k.table, QStringLiteral("Ольга"), serial(2024, 5, 1), QStringLiteral("ж"), ind, 3.5);
+        addAnalysisRow(k.table, QStringLiteral("Иван"), serial(2023, 1, 10), QStringLiteral("м"), ind, 1.5);
+        addAnalysisRow(k.table, QStringLiteral("Иван"), serial(2024, 1, 12), QStringLiteral("м"), ind, 2.5);
+        addAnalysisRow(k.table, QStringLiteral("Ольга"), serial(2024, 5, 1), QStringLiteral("ж"), ind, 3.5);
     }
     connectWindow();
     for (const Kind& k : kinds()) {
@@ -186,8 +174,8 @@ TEST_F(GridEntry, AValueTypedInTheIndicatorViewBelongsToThePersonAndShowsItsFlag
     const QString bak = QStringLiteral("Таб_БАК");
     const QString glucose = QStringLiteral("Глюкоза");
     ASSERT_TRUE(store::standardschema::indicators(bak).contains(glucose));
-    addRow(bak, QStringLiteral("Ольга Петрова"), serial(2024, 5, 1), QStringLiteral("ж"), glucose, 5.0);
-    addRow(bak, QStringLiteral("Иван"), serial(2024, 5, 2), QStringLiteral("м"), glucose, 5.0);
+    addAnalysisRow(bak, QStringLiteral("Ольга Петрова"), serial(2024, 5, 1), QStringLiteral("ж"), glucose, 5.0);
+    addAnalysisRow(bak, QStringLiteral("Иван"), serial(2024, 5, 2), QStringLiteral("м"), glucose, 5.0);
     db().exec(QStringLiteral("UPDATE Таб_рефЗначБАК SET Глюкоза = 6.1 WHERE Пол = 'Жmax'"));
     db().exec(QStringLiteral("UPDATE Таб_рефЗначБАК SET Глюкоза = 3.9 WHERE Пол = 'Жmin'"));
     auto& w = connectWindow();
@@ -228,7 +216,7 @@ TEST_F(GridEntry, InputAColumnCannotTakeIsRefusedInRussianNamingTheColumn)
     createDatabase();
     const QString bak = QStringLiteral("Таб_БАК");
     const QString glucose = QStringLiteral("Глюкоза");
-    addRow(bak, QStringLiteral("Иван"), serial(2024, 5, 2), QStringLiteral("м"), glucose, 5.0);
+    addAnalysisRow(bak, QStringLiteral("Иван"), serial(2024, 5, 2), QStringLiteral("м"), glucose, 5.0);
     auto& w = connectWindow();
     bringIntoView(w.DBGТаблицаБАК);
     pick(w.ComboBoxИмя_БАК, QStringLiteral("Иван"));
@@ -280,7 +268,8 @@ TEST_F(GridEntry, KeysInACellThatCannotBeChangedAreRefusedOnceAndTheRecordStays)
     createDatabase();
     const QString bak = QStringLiteral("Таб_БАК");
     for (int d = 1; d <= 5; ++d)
-        addRow(bak, QStringLiteral("Иван"), serial(2024, 1, d), QStringLiteral("м"), QStringLiteral("Глюкоза"), d);
+        addAnalysisRow(bak, QStringLiteral("Иван"), serial(2024, 1, d), QStringLiteral("м"), QStringLiteral("Глюкоза"),
+                       d);
     auto& w = connectWindow();
     bringIntoView(w.DBGТаблицаБАК);
     store::Query& q = *w.Query_БАК;
@@ -300,7 +289,8 @@ TEST_F(GridEntry, NavigatorMovesScrollTheCurrentRowIntoSight)
     createDatabase();
     const QString bak = QStringLiteral("Таб_БАК");
     for (int d = 0; d < 80; ++d)
-        addRow(bak, QStringLiteral("Иван"), serial(2020, 1, 1) + d, QStringLiteral("м"), QStringLiteral("Глюкоза"), d);
+        addAnalysisRow(bak, QStringLiteral("Иван"), serial(2020, 1, 1) + d, QStringLiteral("м"),
+                       QStringLiteral("Глюкоза"), d);
     auto& w = connectWindow();
     w.resize(1280, 720);
     bringIntoView(w.DBGТаблицаБАК);
@@ -328,10 +318,10 @@ TEST_F(GridEntry, NavigatorMovesScrollTheCurrentRowIntoSight)
 TEST_F(GridEntry, AllIndicatorsBringsThePersonsFullViewBack)
 {
     createDatabase();
-    addRow(QStringLiteral("Таб_БАК"), QStringLiteral("Иван"), serial(2024, 5, 2), QStringLiteral("м"),
-           QStringLiteral("Глюкоза"), 5.0);
-    addRow(QStringLiteral("Таб_Ден"), QStringLiteral("Иван"), serial(2024, 5, 2), QStringLiteral("м"),
-           store::standardschema::indicators(QStringLiteral("Таб_Ден")).constFirst(), 1.0);
+    addAnalysisRow(QStringLiteral("Таб_БАК"), QStringLiteral("Иван"), serial(2024, 5, 2), QStringLiteral("м"),
+                   QStringLiteral("Глюкоза"), 5.0);
+    addAnalysisRow(QStringLiteral("Таб_Ден"), QStringLiteral("Иван"), serial(2024, 5, 2), QStringLiteral("м"),
+                   store::standardschema::indicators(QStringLiteral("Таб_Ден")).constFirst(), 1.0);
     auto& w = connectWindow();
     dialogs.clear();
     w.DateTimePickerБАК_с->setDate(QDate(2020, 1, 1));
@@ -361,8 +351,8 @@ TEST_F(GridEntry, AtLaptopSizeNamesAndDatesAreShownWholeAndAJournalKeepsItsDateI
 {
     auto& c = createDatabase();
     const QString bak = QStringLiteral("Таб_БАК");
-    addRow(bak, QStringLiteral("Александра Преображенская"), serial(2024, 5, 2) + 0.5, QStringLiteral("ж"),
-           QStringLiteral("Глюкоза"), 5.0);
+    addAnalysisRow(bak, QStringLiteral("Александра Преображенская"), serial(2024, 5, 2) + 0.5, QStringLiteral("ж"),
+                   QStringLiteral("Глюкоза"), 5.0);
     QString longText;
     for (int i = 0; i < 40; ++i)
         longText += QStringLiteral("слово%1 ").arg(i);

@@ -12,17 +12,6 @@ namespace {
 class Grids : public WindowFixture
 {
 protected:
-    void addAnalysisRow(const QString& table, const QString& name, double date, const QString& sex,
-                        const QString& indicator, const QVariant& value)
-    {
-        store::Statement st(db(), QStringLiteral("INSERT INTO %1 (Имя, Дата, Пол, %2) VALUES (?, ?, ?, ?)")
-                                      .arg(store::quoteIdentifier(table), store::quoteIdentifier(indicator)));
-        st.bind(1, name);
-        st.bind(2, date);
-        st.bind(3, sex);
-        st.bind(4, value);
-        st.step();
-    }
     QString firstIndicator(const QString& table) { return store::standardschema::indicators(table).constFirst(); }
 
     double storedValue(const QString& table, const QString& column, qint64 key)

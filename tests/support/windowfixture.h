@@ -11,6 +11,7 @@
 #include "app/datagrid.h"
 #include "app/navigatorbar.h"
 #include "store/query.h"
+#include "store/statement.h"
 
 #include <QDir>
 #include <QLocale>
@@ -98,6 +99,19 @@ protected:
         return *m_db;
     }
     store::Connection& db() { return *m_db; }
+
+    // One analysis row with one indicator's value, written straight to the file.
+    void addAnalysisRow(const QString& table, const QString& name, double date, const QString& sex,
+                        const QString& indicator, const QVariant& value)
+    {
+        store::Statement st(db(), QStringLiteral("INSERT INTO %1 (Имя, Дата, Пол, %2) VALUES (?, ?, ?, ?)")
+                                      .arg(store::quoteIdentifier(table), store::quoteIdentifier(indicator)));
+        st.bind(1, name);
+        st.bind(2, date);
+        st.bind(3, sex);
+        st.bind(4, value);
+        st.step();
+    }
 
     // A second, independent connection, to see what reached the file.
     std::unique_ptr<store::Connection> reopen() const
