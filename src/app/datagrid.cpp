@@ -11,6 +11,7 @@
 #include <QItemEditorFactory>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QMetaProperty>
 #include <QStyledItemDelegate>
 #include <QToolTip>
 
@@ -358,6 +359,31 @@ void DataGrid::setColumnReadOnlyChecked(int column)
 {
     checkColumn(column);
     m_model->setReadOnlyColumn(column, true);
+}
+
+void DataGrid::closeEditor(QWidget* editor, QAbstractItemDelegate::EndEditHint hint)
+{
+    const bool refused = m_model->takeRefusedEdit();
+    // Leaving the cell (a click elsewhere, a navigator move, a page change) lets the refused text go: the message
+    // already said it.
+    if (!refused || !editor || hint == QAbstractItemDelegate::NoHint ||
+        hint == QAbstractItemDelegate::RevertModelCache) {
+        QTableView::closeEditor(editor, hint);
+        return;
+    }
+    const QModelIndex cell = indexAt(editor->geometry().center());
+    const QMetaProperty typedProperty = editor->metaObject()->userProperty();
+    const QVariant typed = typedProperty.isValid() ? typedProperty.read(editor) : QVariant();
+    QTableView::closeEditor(editor, QAbstractItemDelegate::NoHint);
+    if (!cell.isValid() || !typed.isValid())
+        return;
+    setCurrentIndex(cell);
+    edit(cell);
+    if (state() != QAbstractItemView::EditingState || !m_editor)
+        return;
+    const QMetaProperty reopened = m_editor->metaObject()->userProperty();
+    if (reopened.isValid())
+        reopened.write(m_editor, typed);
 }
 
 void DataGrid::commitOpenEditor()

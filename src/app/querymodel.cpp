@@ -77,6 +77,7 @@ void QueryTableModel::refreshFlags()
 
 bool QueryTableModel::setData(const QModelIndex& index, const QVariant& value, int role)
 {
+    m_refusedEdit = false;
     if (role != Qt::EditRole || !index.isValid())
         return false;
     const QString text = value.toString();
@@ -92,13 +93,16 @@ bool QueryTableModel::setData(const QModelIndex& index, const QVariant& value, i
             column, m_query.fieldType(index.column()), text, m_replies.today ? m_replies.today() : QDate::currentDate(),
             m_required.contains(column, Qt::CaseInsensitive));
         if (reading.isRefused()) {
+            m_refusedEdit = true;
             if (m_replies.refuse)
                 m_replies.refuse(QStringLiteral("Значение не сохранено.\r") + reading.message);
             return false;
         }
         if (reading.state == store::cellinput::Reading::State::Unusual && m_replies.ask &&
-            !m_replies.ask(reading.message))
+            !m_replies.ask(reading.message)) {
+            m_refusedEdit = true;
             return false;
+        }
         if (m_query.currentRow() != index.row())
             m_query.setRecNo(index.row() + 1);
         m_query.field(index.column()).setValue(reading.value);

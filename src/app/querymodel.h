@@ -1,5 +1,7 @@
 #pragma once
 
+#include <utility>
+
 #include "analysis/referencerange.h"
 #include "store/query.h"
 
@@ -48,6 +50,9 @@ public:
     int columnCount(const QModelIndex& parent = {}) const override;
     QVariant data(const QModelIndex& index, int role) const override;
     bool setData(const QModelIndex& index, const QVariant& value, int role) override;
+    // Whether the last value handed to setData was refused, or its question answered no (nothing of it was kept);
+    // reading it clears it.
+    bool takeRefusedEdit() { return std::exchange(m_refusedEdit, false); }
     Qt::ItemFlags flags(const QModelIndex& index) const override;
     QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
 
@@ -62,6 +67,7 @@ private:
     InputReplies m_replies;
     std::function<void(const QString&)> m_onFailure;
     CellJudge m_judge;
+    bool m_refusedEdit = false;
 };
 
 } // namespace velentor::app

@@ -242,6 +242,12 @@ TEST_F(GridEntry, InputAColumnCannotTakeIsRefusedInRussianNamingTheColumn)
             << dialogs.texts().constFirst().toStdString();
         EXPECT_FALSE(saidInEnglish());
         EXPECT_EQ(q.recNo(), 1);
+        // The typed text stays in the cell's editor to be mended; Esc drops it.
+        auto* editor = qobject_cast<QLineEdit*>(QApplication::focusWidget());
+        ASSERT_NE(editor, nullptr);
+        EXPECT_EQ(editor->text(), c.typed);
+        EXPECT_EQ(w.DBGТаблицаБАК->currentIndex().column(), q.fieldIndex(c.column));
+        press(w.DBGТаблицаБАК, Qt::Key_Escape);
     }
     // Emptying a date or, in a person's view, the name is refused: no row is left without them.
     for (const QString& column : {QStringLiteral("Дата"), QStringLiteral("Имя")}) {
@@ -261,6 +267,17 @@ TEST_F(GridEntry, InputAColumnCannotTakeIsRefusedInRussianNamingTheColumn)
     press(w.DBGТаблицаБАК, Qt::Key_Return);
     EXPECT_EQ(dialogs.texts(QStringLiteral("confirm")).size(), 1);
     EXPECT_EQ(rowsOnDisk(bak), before);
+    // Answered no, the date stays typed; mended, it is kept.
+    auto* editor = qobject_cast<QLineEdit*>(QApplication::focusWidget());
+    ASSERT_NE(editor, nullptr);
+    EXPECT_EQ(editor->text(), QStringLiteral("01.01.1890"));
+    editor->setText(QStringLiteral("01.01.1990"));
+    press(w.DBGТаблицаБАК, Qt::Key_Return);
+    EXPECT_EQ(dialogs.texts(QStringLiteral("confirm")).size(), 1);
+    QAbstractItemModel* grid = w.DBGТаблицаБАК->model();
+    const QModelIndexList kept = grid->match(grid->index(0, q.fieldIndex(QStringLiteral("Дата"))), Qt::DisplayRole,
+                                             QStringLiteral("01.01.1990"), 1, Qt::MatchExactly);
+    EXPECT_EQ(kept.size(), 1);
 }
 
 TEST_F(GridEntry, KeysInACellThatCannotBeChangedAreRefusedOnceAndTheRecordStays)
