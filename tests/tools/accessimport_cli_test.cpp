@@ -7,6 +7,7 @@
 #include "store/statement.h"
 #include "store/storeerror.h"
 
+#include "../support/sanitizers.h"
 #include "programrun.h"
 
 #include <QCryptographicHash>
@@ -430,14 +431,8 @@ TEST_F(AccessImportTest, LeftoversOfAKilledImportAreRemovedByTheNext)
 // message instead of taking the machine's memory. The sanitizers reserve too much address space for a cap.
 TEST_F(AccessImportTest, ACatalogueThatLibmdbReadsWithoutEndIsRefusedWithinItsMemory)
 {
-#if defined(__SANITIZE_ADDRESS__)
-    GTEST_SKIP() << "no memory cap under AddressSanitizer";
-#endif
-#if defined(__has_feature)
-#if __has_feature(address_sanitizer)
-    GTEST_SKIP() << "no memory cap under AddressSanitizer";
-#endif
-#endif
+    if (velentor::testing::kUnderAddressSanitizer)
+        GTEST_SKIP() << "no memory cap under AddressSanitizer";
     const QString source = path(QStringLiteral("Семья.accdb"));
     {
         QProcess gzip;

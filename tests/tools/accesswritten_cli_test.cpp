@@ -7,6 +7,7 @@
 #include "store/connection.h"
 #include "store/statement.h"
 
+#include "../support/sanitizers.h"
 #include "programrun.h"
 
 #include <QDir>
@@ -188,6 +189,8 @@ TEST_F(AccessWrittenCli, FewerRowsThanTheDefinitionCountsAreRefused)
 // do, exit 1, nothing left, the Access file unchanged.
 TEST_F(AccessWrittenCli, AFaultInsideTheLibraryIsSaidInRussianWithNothingLeftBehind)
 {
+    if (velentor::testing::kUnderAddressSanitizer)
+        GTEST_SKIP() << "AddressSanitizer takes the fault signals itself; the fault guard is off there";
     const QByteArray good = readAll(accessTestData() + QStringLiteral("/traps_v2007.accdb"));
     ASSERT_FALSE(good.isEmpty());
     const struct
