@@ -33,7 +33,7 @@ std::string g_mark;   // the mark before libmdb's own words
 volatile sig_atomic_t g_complaintFd = -1;
 int g_stderr = STDERR_FILENO; // the terminal's stderr, kept: the reader points fd 2 at its scratch file
 
-constexpr int kSignals[] = {SIGSEGV, SIGBUS, SIGTRAP, SIGABRT, SIGILL, SIGFPE};
+[[maybe_unused]] constexpr int kSignals[] = {SIGSEGV, SIGBUS, SIGTRAP, SIGABRT, SIGILL, SIGFPE};
 
 void say(const char* data, size_t size)
 {
