@@ -6,13 +6,11 @@
 
 #include "process.h"
 
-#include "analysis/filter.h"
 #include "app/charts.h"
 #include "app/dialogservice.h"
 #include "app/guard.h"
 #include "app/pages/labkindpages.h"
 #include "app/passwordsetting.h"
-#include "app/rangeflags.h"
 #include "app/tform_glavn.h"
 #include "app/valuelabels.h"
 #include "export/backupcopy.h"
@@ -355,13 +353,7 @@ int chartChild(app::TForm_Glavn& window, BenchDialogs& dialogs, const Options& o
             charted.flagMarkers()->clear();
             settle();
             t.restart();
-            const QList<QPointF> points = analysis::indicatorPoints(*window.Query_БАК, o.indicator);
-            app::rescaleAxes(chart, points);
-            charted.series()->replace(points);
-            QList<QPointF> flagged;
-            for (const app::RangeFlags::FlaggedPoint& p : page.rangeFlags()->flaggedPoints(o.indicator))
-                flagged.append(p.point);
-            charted.flagMarkers()->replace(flagged);
+            page.chartRows(o.indicator);
             app::describeChart(chart, charted.series());
             (void)app::drawnLabels(chart);
             settle();

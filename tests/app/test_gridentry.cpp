@@ -65,15 +65,10 @@ protected:
         grid->setCurrentIndex(grid->model()->index(row, column));
         QCoreApplication::processEvents();
     }
+    // Shows the widget's page and makes its window the active one, so that keys reach it.
     static void bringIntoView(QWidget* widget)
     {
-        for (QWidget* w = widget; w; w = w->parentWidget())
-            for (QWidget* up = w->parentWidget(); up; up = up->parentWidget())
-                if (auto* tabs = qobject_cast<QTabWidget*>(up)) {
-                    if (tabs->indexOf(w) >= 0)
-                        tabs->setCurrentWidget(w);
-                    break;
-                }
+        velentor::testing::bringIntoView(widget);
         widget->window()->activateWindow();
         QApplication::setActiveWindow(widget->window());
         QCoreApplication::processEvents();

@@ -4,6 +4,7 @@
 
 #include <QTest>
 
+using velentor::testing::bringIntoView;
 using velentor::testing::WindowFixture;
 namespace store = velentor::store;
 
@@ -204,19 +205,6 @@ TEST_F(Grids, ALongTextInACellSurvivesAnEdit)
     ASSERT_TRUE(read.step());
     EXPECT_EQ(read.columnText(0).size(), text.size());
     EXPECT_EQ(read.columnText(0), text);
-}
-
-// Shows the page that holds widget, through every tab control above it.
-void bringIntoView(QWidget* widget)
-{
-    for (QWidget* w = widget; w; w = w->parentWidget())
-        for (QWidget* up = w->parentWidget(); up; up = up->parentWidget())
-            if (auto* tabs = qobject_cast<QTabWidget*>(up)) {
-                if (tabs->indexOf(w) >= 0)
-                    tabs->setCurrentWidget(w);
-                break;
-            }
-    QCoreApplication::processEvents();
 }
 
 void clickRow(velentor::app::DataGrid* grid, int row, int column)

@@ -67,6 +67,19 @@ private:
 };
 
 // A data folder with a database built by the test, and the real main window started in it.
+// Shows the page that holds widget, through every tab control above it.
+inline void bringIntoView(QWidget* widget)
+{
+    for (QWidget* w = widget; w; w = w->parentWidget())
+        for (QWidget* up = w->parentWidget(); up; up = up->parentWidget())
+            if (auto* tabs = qobject_cast<QTabWidget*>(up)) {
+                if (tabs->indexOf(w) >= 0)
+                    tabs->setCurrentWidget(w);
+                break;
+            }
+    QCoreApplication::processEvents();
+}
+
 class WindowFixture : public ::testing::Test
 {
 protected:

@@ -211,21 +211,7 @@ void LabTablePage::filterAndChart()
         m_chartPage->series()->clear();
         m_chartPage->flagMarkers()->clear();
         setChartTitle(chart, analysis::labChartTitle(indicator, person));
-        QList<QPointF> points;
-        try {
-            points = analysis::indicatorPoints(m_query, indicator);
-        } catch (...) {
-            // The axes fit whatever the chart then holds, also when reading the rows failed half-way.
-            rescaleAxes(chart);
-            throw;
-        }
-        // The axes first, then one replace: the line's geometry is worked out once, for the final ranges.
-        rescaleAxes(chart, points);
-        m_chartPage->series()->replace(points);
-        QList<QPointF> flagged;
-        for (const RangeFlags::FlaggedPoint& p : m_flags->flaggedPoints(indicator))
-            flagged.append(p.point);
-        m_chartPage->flagMarkers()->replace(flagged);
+        chartRows(indicator);
         setValueUnit(chart, m_flags->ranges().unit(indicator));
         lookupReferenceValues(indicator);
         // The band asked for on this person's indicator stays over the new rows; another pick drops it.
@@ -236,6 +222,26 @@ void LabTablePage::filterAndChart()
     chart->show();
     m_pictureItem->setVisible(true);
     m_exportItem->setVisible(true);
+}
+
+void LabTablePage::chartRows(const QString& indicator)
+{
+    QChartView* chart = m_chartPage->chart();
+    QList<QPointF> points;
+    try {
+        points = analysis::indicatorPoints(m_query, indicator);
+    } catch (...) {
+        // The axes fit whatever the chart then holds, also when reading the rows failed half-way.
+        rescaleAxes(chart);
+        throw;
+    }
+    // The axes first, then one replace: the line's geometry is worked out once, for the final ranges.
+    rescaleAxes(chart, points);
+    m_chartPage->series()->replace(points);
+    QList<QPointF> flagged;
+    for (const RangeFlags::FlaggedPoint& p : m_flags->flaggedPoints(indicator))
+        flagged.append(p.point);
+    m_chartPage->flagMarkers()->replace(flagged);
 }
 
 void LabTablePage::lookupReferenceValues(const QString& indicator)

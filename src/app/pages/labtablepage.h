@@ -52,6 +52,8 @@ public:
     // The person picker's change: date check, person or indicator view, chart, reference values, count, chart and
     // menu items. Refusals show their box and stop with a silent abort.
     void filterAndChart();
+    // The indicator's line and flags drawn from the rows the query holds, the axes fitted to them.
+    void chartRows(const QString& indicator);
     // Brings the whole table back; pickers, dates, chart and reference boxes stay as they are.
     void resetFilter();
     // One press of the find button.
