@@ -149,11 +149,12 @@ DateReading readExaminationDate(const QString& typed, const QDate& today)
     }
     r.date = date;
     r.state = DateReading::State::Ok;
-    if (date < QDate(1900, 1, 1)) {
+    const store::cellinput::DateOddity oddity = store::cellinput::dateOddity(date, today);
+    if (oddity == store::cellinput::DateOddity::Before1900) {
         r.state = DateReading::State::Unusual;
         r.message =
             QStringLiteral("Дата обследования %1 — раньше 1900 года.\rСохранить с этой датой?").arg(dateText(date));
-    } else if (date > today.addYears(1)) {
+    } else if (oddity == store::cellinput::DateOddity::OverAYearAhead) {
         r.state = DateReading::State::Unusual;
         r.message = QStringLiteral("Дата обследования %1 — больше чем через год после сегодняшнего дня (%2).\r"
                                    "Сохранить с этой датой?")

@@ -20,6 +20,15 @@ QString dateExample(const QDate& today)
 
 } // namespace
 
+DateOddity dateOddity(const QDate& day, const QDate& today)
+{
+    if (day < QDate(1900, 1, 1))
+        return DateOddity::Before1900;
+    if (today.isValid() && day > today.addYears(1))
+        return DateOddity::OverAYearAhead;
+    return DateOddity::None;
+}
+
 Reading read(const QString& column, FieldType type, const QString& typed, const QDate& today, bool required)
 {
     Reading r;
@@ -55,10 +64,10 @@ Reading read(const QString& column, FieldType type, const QString& typed, const 
         }
         r.state = Reading::State::Value;
         r.value = serial;
-        const QDate day = dayserial::toDateTime(serial).date();
-        if (day < QDate(1900, 1, 1))
+        const DateOddity oddity = dateOddity(dayserial::toDateTime(serial).date(), today);
+        if (oddity == DateOddity::Before1900)
             r.message = QStringLiteral("«%1»: дата %2 — раньше 1900 года.\rОставить эту дату?").arg(column, text);
-        else if (today.isValid() && day > today.addYears(1))
+        else if (oddity == DateOddity::OverAYearAhead)
             r.message = QStringLiteral("«%1»: дата %2 — больше чем через год после сегодняшнего дня (%3).\r"
                                        "Оставить эту дату?")
                             .arg(column, text, dateExample(today));

@@ -25,6 +25,10 @@ struct Reading
     bool isRefused() const { return state == State::Refused; }
 };
 
+// Why a date that reads is still asked about before it is kept: before 1900, or more than a year after today.
+enum class DateOddity { None, Before1900, OverAYearAhead };
+DateOddity dateOddity(const QDate& day, const QDate& today);
+
 // Numbers with a decimal comma or point whatever the system's locale; integer columns whole numbers only; dates
 // dd.MM.yyyy (with the time of day where one is given, as a date with a time is shown), also yyyy-MM-dd; a date
 // before 1900 or more than a year after today is Unusual. Text columns take any text as typed. A required column
