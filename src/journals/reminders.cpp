@@ -3,11 +3,11 @@
 #include "journaltext.h"
 #include "store/dayserial.h"
 #include "store/query.h"
+#include "store/textformat.h"
 
 #include <QSettings>
 
 #include <algorithm>
-#include <cstdlib>
 
 namespace velentor::journals {
 
@@ -98,15 +98,7 @@ QList<DueReminder> dueReminders(const QList<Reminder>& all, const QDate& today, 
 
 QString daysWord(int n)
 {
-    const int lastTwo = std::abs(n) % 100;
-    const int last = lastTwo % 10;
-    if (lastTwo >= 11 && lastTwo <= 14)
-        return QStringLiteral("дней");
-    if (last == 1)
-        return QStringLiteral("день");
-    if (last >= 2 && last <= 4)
-        return QStringLiteral("дня");
-    return QStringLiteral("дней");
+    return store::textformat::plural(n, QStringLiteral("день"), QStringLiteral("дня"), QStringLiteral("дней"));
 }
 
 QString whenPhrase(const DueReminder& due)

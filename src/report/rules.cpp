@@ -2,6 +2,7 @@
 
 #include "store/dayserial.h"
 #include "store/schema.h"
+#include "store/textformat.h"
 
 #include <algorithm>
 
@@ -37,15 +38,8 @@ int staleYears(const QDate& date, const QDate& today)
 
 QString yearsText(int years)
 {
-    const int lastTwo = years % 100, last = years % 10;
-    const char* word = "лет";
-    if (lastTwo < 11 || lastTwo > 14) {
-        if (last == 1)
-            word = "год";
-        else if (last >= 2 && last <= 4)
-            word = "года";
-    }
-    return QStringLiteral("%1 %2").arg(years).arg(QString::fromUtf8(word));
+    return QStringLiteral("%1 %2").arg(years).arg(
+        store::textformat::plural(years, QStringLiteral("год"), QStringLiteral("года"), QStringLiteral("лет")));
 }
 
 QString ageText(int years)

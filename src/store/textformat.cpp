@@ -6,6 +6,7 @@
 #include <QRegularExpression>
 
 #include <cmath>
+#include <cstdlib>
 
 namespace velentor::store::textformat {
 
@@ -143,6 +144,19 @@ double parseDate(const QString& text)
     if (parseDateForm(russianForm(), trimmed, &serial) || parseDateForm(isoForm(), trimmed, &serial))
         return serial;
     throw StoreError(QStringLiteral("«%1» — не дата: введите дату в виде дд.мм.гггг.").arg(text));
+}
+
+QString plural(int count, const QString& one, const QString& few, const QString& many)
+{
+    const int lastTwo = std::abs(count) % 100;
+    const int last = lastTwo % 10;
+    if (lastTwo >= 11 && lastTwo <= 14)
+        return many;
+    if (last == 1)
+        return one;
+    if (last >= 2 && last <= 4)
+        return few;
+    return many;
 }
 
 } // namespace velentor::store::textformat

@@ -28,5 +28,9 @@ QString invalidDateText();
 // in the valid range (see dayserial). Throws StoreError when the text is no such date.
 double parseDate(const QString& text);
 
+// The Russian word form a count takes: one for 1, 21, 101…; few for 2–4, 22–24…; many for 0, 5–20, 25–30…
+// ("1 день", "3 дня", "11 дней").
+QString plural(int count, const QString& one, const QString& few, const QString& many);
+
 } // namespace textformat
 } // namespace velentor::store
