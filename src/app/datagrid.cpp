@@ -5,7 +5,7 @@
 #include "guard.h"
 #include "store/storeerror.h"
 
-#include <QCoreApplication>
+#include <QApplication>
 #include <QHeaderView>
 #include <QHelpEvent>
 #include <QItemEditorFactory>
@@ -13,10 +13,12 @@
 #include <QLineEdit>
 #include <QMetaProperty>
 #include <QStyledItemDelegate>
+#include <QTimer>
 #include <QToolTip>
 
 #include <algorithm>
 #include <climits>
+#include <utility>
 
 namespace velentor::app {
 
@@ -59,7 +61,7 @@ public:
     QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem& option, const QModelIndex& index) const override
     {
         QWidget* editor = QStyledItemDelegate::createEditor(parent, option, index);
-        m_grid->editorOpened(editor);
+        m_grid->editorOpened(editor, index);
         return editor;
     }
 
@@ -93,27 +95,36 @@ DataGrid::DataGrid(store::Query& query, DialogService& dialogs, const QString& n
     // Wide enough for a date with its time of day.
     horizontalHeader()->setDefaultSectionSize(160);
     verticalHeader()->setDefaultSectionSize(fontMetrics().height() + 8);
-    m_model->setFailureHandler([this](const QString& message) { m_dialogs.errorReport(message); });
-    m_model->setInputReplies({[this](const QString& message) { m_dialogs.warning(message); },
-                              [this](const QString& question) { return m_dialogs.confirm(question); },
-                              [] { return QDate::currentDate(); }});
+    m_model->setToday([] { return QDate::currentDate(); });
     // A posted row may hold a longer name or a date with a time: its columns widen to show it.
     connect(&query, &store::Query::rowPosted, this, [this](int row, bool) { growColumnsFor(row); });
-    connect(m_model, &QueryTableModel::editingDone, this, &DataGrid::editingDone);
     connect(&query, &store::Query::currentRowChanged, this, &DataGrid::followQueryRow);
     connect(m_model, &QAbstractItemModel::modelReset, this, [this] {
         m_needed.clear();
         followQueryRow(this->query().currentRow());
     });
     connect(selectionModel(), &QItemSelectionModel::currentRowChanged, this,
-            [this](const QModelIndex& current, const QModelIndex&) {
-                if (m_syncing || !current.isValid())
+            [this](const QModelIndex& current, const QModelIndex& previous) {
+                // While a refusal or a failed write waits to be said, the query stays on the row it is about.
+                if (m_syncing || !current.isValid() || m_pending)
                     return;
-                runGuarded(m_dialogs, [&] {
-                    store::Query& q = this->query();
-                    if (q.isOpen() && q.currentRow() != current.row())
-                        q.setRecNo(current.row() + 1);
-                });
+                store::Query& q = this->query();
+                if (!q.isOpen() || q.currentRow() == current.row())
+                    return;
+                try {
+                    // Leaving a row writes what was typed into it.
+                    q.setRecNo(current.row() + 1);
+                } catch (...) {
+                    // Said once the selection has settled, on the row that was not written.
+                    EditOutcome failed;
+                    failed.kind = EditOutcome::Kind::Failed;
+                    failed.failure = std::current_exception();
+                    const int row = q.currentRow();
+                    failed.cell = m_model->index(row, previous.isValid() ? previous.column() : firstShownColumn());
+                    m_pending = std::move(failed);
+                    m_pendingTaken = true;
+                    QTimer::singleShot(0, this, &DataGrid::finishPending);
+                }
             });
 }
 
@@ -159,9 +170,24 @@ QString DataGrid::lockText(int column) const
 
 void DataGrid::keyPressEvent(QKeyEvent* event)
 {
-    // Keys that reach the grid while a cell is edited belong to that cell (Enter ends the edit there).
-    if (state() == QAbstractItemView::EditingState && m_editor && m_editor != this && !m_forwarding) {
-        // A key the editor leaves comes back up to the grid: it is then the grid's own.
+    // A key that comes before a refusal was said waits for it, and is not taken for what follows it.
+    if (m_pending) {
+        event->accept();
+        finishPending();
+        return;
+    }
+    // Esc on a row whose write failed drops what was typed into it, as the message said.
+    if (event->key() == Qt::Key_Escape && state() != QAbstractItemView::EditingState && m_failedCell.isValid()) {
+        dropFailedChange();
+        event->accept();
+        return;
+    }
+    // Keys that reach the grid while a cell is edited belong to that cell (Enter ends the edit there). A key the
+    // editor had and left comes up to the grid: it is then the grid's own, never handed to the editor twice (a
+    // second Enter would commit a second time).
+    QWidget* focused = QApplication::focusWidget();
+    const bool editorHadIt = m_editor && (focused == m_editor || m_editor->isAncestorOf(focused));
+    if (state() == QAbstractItemView::EditingState && m_editor && m_editor != this && !m_forwarding && !editorHadIt) {
         m_forwarding = true;
         QCoreApplication::sendEvent(m_editor, event);
         m_forwarding = false;
@@ -186,9 +212,23 @@ void DataGrid::keyPressEvent(QKeyEvent* event)
     QTableView::keyPressEvent(event);
 }
 
+void DataGrid::mousePressEvent(QMouseEvent* event)
+{
+    if (m_pending) {
+        event->accept();
+        finishPending();
+        return;
+    }
+    QTableView::mousePressEvent(event);
+}
+
 void DataGrid::currentChanged(const QModelIndex& current, const QModelIndex& previous)
 {
+    // An editor left by moving to another cell is committed and closed in here: nothing may be said until the move
+    // is done.
+    const bool wasChanging = std::exchange(m_changingCurrent, true);
     QTableView::currentChanged(current, previous);
+    m_changingCurrent = wasChanging;
     if (current != m_refusedCell)
         m_refusedCell = QPersistentModelIndex();
 }
@@ -361,38 +401,262 @@ void DataGrid::setColumnReadOnlyChecked(int column)
     m_model->setReadOnlyColumn(column, true);
 }
 
+void DataGrid::commitData(QWidget* editor)
+{
+    m_committing = editor;
+    QTableView::commitData(editor);
+}
+
 void DataGrid::closeEditor(QWidget* editor, QAbstractItemDelegate::EndEditHint hint)
 {
-    const bool refused = m_model->takeRefusedEdit();
-    // Leaving the cell (a click elsewhere, a navigator move, a page change) lets the refused text go: the message
-    // already said it.
-    if (!refused || !editor || hint == QAbstractItemDelegate::NoHint ||
-        hint == QAbstractItemDelegate::RevertModelCache) {
+    std::optional<EditOutcome> outcome;
+    if (editor && editor == m_committing)
+        outcome = m_model->takeEditOutcome();
+    m_committing = nullptr;
+    if (hint == QAbstractItemDelegate::RevertModelCache || !outcome || outcome->kind == EditOutcome::Kind::None) {
+        const QModelIndex cell = editor && editor == m_editor ? QModelIndex(m_editorCell) : QModelIndex();
         QTableView::closeEditor(editor, hint);
+        if (hint == QAbstractItemDelegate::RevertModelCache && m_failedCell.isValid() && cell == m_failedCell)
+            dropFailedChange();
         return;
     }
-    const QModelIndex cell = indexAt(editor->geometry().center());
-    const QMetaProperty typedProperty = editor->metaObject()->userProperty();
-    const QVariant typed = typedProperty.isValid() ? typedProperty.read(editor) : QVariant();
+    // The editor is gone before anything is written or said.
     QTableView::closeEditor(editor, QAbstractItemDelegate::NoHint);
-    if (!cell.isValid() || !typed.isValid())
+    const bool mayAsk = m_committingOpenEditor ||
+                        (!m_changingCurrent && (hint == QAbstractItemDelegate::SubmitModelCache ||
+                                                hint == QAbstractItemDelegate::EditNextItem ||
+                                                hint == QAbstractItemDelegate::EditPreviousItem));
+    if (!mayAsk) {
+        // The editor lost the focus, or the user moved to another cell: the value is written now, and whatever
+        // must be said waits until the move is done.
+        if (outcome->kind == EditOutcome::Kind::Accepted) {
+            try {
+                if (m_postOnEdit)
+                    m_postOnEdit();
+                m_failedCell = QPersistentModelIndex();
+                emit editingDone(outcome->cell.row(), outcome->cell.column());
+                return;
+            } catch (...) {
+                outcome->kind = EditOutcome::Kind::Failed;
+                outcome->failure = std::current_exception();
+                m_pendingTaken = true;
+            }
+        } else {
+            m_pendingTaken = false;
+        }
+        m_pending = std::move(outcome);
+        QTimer::singleShot(0, this, &DataGrid::finishPending);
+        return;
+    }
+    const QPersistentModelIndex cell = outcome->cell;
+    const QString typed = outcome->typed;
+    if (!finishEdit(std::move(*outcome), false)) {
+        reopenEditor(cell, typed);
+        return;
+    }
+    if (hint == QAbstractItemDelegate::EditNextItem || hint == QAbstractItemDelegate::EditPreviousItem) {
+        // Written: on to the next cell, as Tab does.
+        const QModelIndex next = moveCursor(hint == QAbstractItemDelegate::EditNextItem ? MoveNext : MovePrevious,
+                                            Qt::NoModifier);
+        if (next.isValid()) {
+            const QPersistentModelIndex persistent(next);
+            selectionModel()->setCurrentIndex(persistent,
+                                              QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+            if (persistent.isValid() && (persistent.flags() & Qt::ItemIsEditable))
+                edit(persistent);
+        }
+    }
+}
+
+bool DataGrid::finishEdit(EditOutcome outcome, bool taken)
+{
+    switch (outcome.kind) {
+    case EditOutcome::Kind::None:
+        return true;
+    case EditOutcome::Kind::Refused:
+        m_lastRefusal = QStringLiteral("Значение не сохранено.\r") + outcome.message +
+                        QStringLiteral("\rВведённое осталось в ячейке: исправьте его или нажмите Esc.");
+        m_dialogs.warning(m_lastRefusal);
+        return false;
+    case EditOutcome::Kind::Asked:
+        if (!m_dialogs.confirm(outcome.message) || !outcome.cell.isValid())
+            return false;
+        try {
+            m_model->takeConfirmed(outcome.cell, outcome.value);
+        } catch (...) {
+            sayFailure(std::current_exception(), outcome.typed);
+            return false;
+        }
+        [[fallthrough]];
+    case EditOutcome::Kind::Accepted: {
+        const int row = query().currentRow();
+        const int column = outcome.cell.column();
+        if (m_postOnEdit && !writeSaid(m_postOnEdit, outcome.typed))
+            return false;
+        emit editingDone(row, column);
+        return true;
+    }
+    case EditOutcome::Kind::Failed: {
+        const bool resolved = writeSaid([failure = outcome.failure] { std::rethrow_exception(failure); }, outcome.typed);
+        // A value the model did not take goes back into its cell even when the other row's write was settled.
+        return resolved && taken;
+    }
+    }
+    return true;
+}
+
+bool DataGrid::writeSaid(const std::function<void()>& write, const QString& typed)
+{
+    store::Query& q = query();
+    std::function<void()> attempt = write;
+    for (;;) {
+        try {
+            attempt();
+            m_failedCell = QPersistentModelIndex();
+            return true;
+        } catch (const store::RowConflictError& conflict) {
+            const Resolution resolution = sayConflict(conflict);
+            switch (resolution) {
+            case Resolution::Overwrite:
+                attempt = [&q] { q.postOverwriting(); };
+                continue;
+            case Resolution::AsNewRow:
+                attempt = [&q] { q.postAsNewRow(); };
+                continue;
+            case Resolution::TakeStored:
+                q.cancelAndReread();
+                m_failedCell = QPersistentModelIndex();
+                return true;
+            case Resolution::Keep:
+                break;
+            }
+        } catch (const SilentAbort&) {
+        } catch (...) {
+            sayFailure(std::current_exception(), typed);
+        }
+        if (q.isOpen() && q.currentRow() >= 0) {
+            const int column = currentIndex().isValid() ? currentIndex().column() : firstShownColumn();
+            m_failedCell = m_model->index(q.currentRow(), column);
+        }
+        return false;
+    }
+}
+
+DataGrid::Resolution DataGrid::sayConflict(const store::RowConflictError& conflict)
+{
+    QStringList lines;
+    if (conflict.cause() == store::ErrorCause::RowDeleted) {
+        for (const store::RowConflictError::Value& v : conflict.values())
+            lines << QStringLiteral("«%1»: введено %2").arg(v.column, v.typed.isEmpty() ? QStringLiteral("—") : v.typed);
+        const QString text = QStringLiteral("Значение не сохранено: эту запись удалили в другом окне или другой "
+                                            "программой, пока она была на экране.\r%1\rСохранить введённое новой "
+                                            "записью?")
+                                 .arg(lines.join(QLatin1Char('\r')));
+        const QStringList answers = {QStringLiteral("Сохранить новой записью"), QStringLiteral("Убрать запись с экрана"),
+                                     QStringLiteral("Вернуться к правке")};
+        const std::optional<int> answer = m_dialogs.choose(text, answers);
+        if (answer == 0)
+            return Resolution::AsNewRow;
+        if (answer == 1)
+            return Resolution::TakeStored;
+        return Resolution::Keep;
+    }
+    const auto shown = [](const QString& value) { return value.isEmpty() ? QStringLiteral("пусто") : value; };
+    for (const store::RowConflictError::Value& v : conflict.values()) {
+        if (v.changedElsewhere)
+            lines << QStringLiteral("«%1»: было %2, теперь в базе %3, введено %4")
+                         .arg(v.column, shown(v.seen), shown(v.stored), shown(v.typed));
+    }
+    const QString text = QStringLiteral("Значение не сохранено: эту запись изменили в другом окне или другой "
+                                        "программой, пока она была на экране.\r%1\rКакое значение оставить?")
+                             .arg(lines.join(QLatin1Char('\r')));
+    const QStringList answers = {QStringLiteral("Записать введённое"), QStringLiteral("Оставить значение из базы"),
+                                 QStringLiteral("Вернуться к правке")};
+    const std::optional<int> answer = m_dialogs.choose(text, answers);
+    if (answer == 0)
+        return Resolution::Overwrite;
+    if (answer == 1)
+        return Resolution::TakeStored;
+    return Resolution::Keep;
+}
+
+void DataGrid::sayFailure(const std::exception_ptr& failure, const QString& typed)
+{
+    const QString kept = typed.isEmpty() ? QStringLiteral("Введённое осталось на экране: исправьте его или нажмите Esc.")
+                                         : QStringLiteral("Введённое («%1») осталось в ячейке: исправьте его или нажмите "
+                                                          "Esc.")
+                                               .arg(typed);
+    try {
+        std::rethrow_exception(failure);
+    } catch (const store::StoreError& e) {
+        const QString why = e.reason().isEmpty() ? e.message() : e.reason();
+        const QString detail = e.engineText().isEmpty() ? QString() : libraryWords(e.engineText());
+        m_dialogs.warning(QStringLiteral("Значение не сохранено.\r%1\r%2").arg(why, kept), detail);
+    } catch (const std::exception& e) {
+        m_dialogs.warning(QStringLiteral("Значение не сохранено.\r%1").arg(kept), QString::fromUtf8(e.what()));
+    } catch (...) {
+        m_dialogs.warning(QStringLiteral("Значение не сохранено.\r%1").arg(kept));
+    }
+}
+
+void DataGrid::reopenEditor(const QPersistentModelIndex& cell, const QString& typed)
+{
+    if (!cell.isValid())
         return;
     setCurrentIndex(cell);
+    scrollTo(cell);
+    if (!(cell.flags() & Qt::ItemIsEditable))
+        return;
     edit(cell);
     if (state() != QAbstractItemView::EditingState || !m_editor)
         return;
-    const QMetaProperty reopened = m_editor->metaObject()->userProperty();
-    if (reopened.isValid())
-        reopened.write(m_editor, typed);
+    const QMetaProperty typedProperty = m_editor->metaObject()->userProperty();
+    if (typedProperty.isValid())
+        typedProperty.write(m_editor, typed);
 }
 
-void DataGrid::commitOpenEditor()
+void DataGrid::finishPending()
 {
-    if (state() != QAbstractItemView::EditingState || !m_editor)
+    if (!m_pending)
         return;
+    EditOutcome outcome = std::move(*m_pending);
+    m_pending.reset();
+    const bool taken = m_pendingTaken;
+    const QPersistentModelIndex cell = outcome.cell;
+    const QString typed = outcome.typed;
+    // Back to the cell it is about, so that what is said and the text put back are where it was typed.
+    if (cell.isValid() && currentIndex() != cell) {
+        setCurrentIndex(cell);
+        scrollTo(cell);
+    }
+    // A value whose write failed goes back into its editor too, unless it came from leaving a row (nothing typed
+    // there: the row shows what it holds).
+    if (!finishEdit(std::move(outcome), taken) && (!taken || !typed.isEmpty()))
+        reopenEditor(cell, typed);
+}
+
+void DataGrid::dropFailedChange()
+{
+    m_failedCell = QPersistentModelIndex();
+    runGuarded(m_dialogs, [this] {
+        store::Query& q = query();
+        if (q.isOpen() && q.state() != store::Query::State::Browse)
+            q.cancel();
+    });
+}
+
+bool DataGrid::commitOpenEditor()
+{
+    finishPending();
+    if (state() != QAbstractItemView::EditingState || !m_editor)
+        return true;
     QWidget* editor = m_editor;
+    const bool was = std::exchange(m_committingOpenEditor, true);
     commitData(editor);
     closeEditor(editor, QAbstractItemDelegate::NoHint);
+    m_committingOpenEditor = was;
+    // An editor open again holds a text that was not kept, and says so.
+    return state() != QAbstractItemView::EditingState;
 }
 
 void DataGrid::widenAllColumns()

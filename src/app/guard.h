@@ -2,6 +2,8 @@
 
 #include "dialogservice.h"
 
+#include <QString>
+
 #include <exception>
 #include <functional>
 
@@ -16,6 +18,9 @@ struct SilentAbort
 {
     throw SilentAbort{};
 }
+
+// A library's own English words, marked as such, for a box's details.
+QString libraryWords(const QString& engineText);
 
 // Runs one user-triggered handler: a silent abort shows nothing, any other failure the default error report.
 void runGuarded(DialogService& dialogs, const std::function<void()>& handler);

@@ -2,7 +2,6 @@
 
 #include "rangeflags.h"
 #include "store/cellinput.h"
-#include "store/storeerror.h"
 
 #include <QBrush>
 
@@ -77,10 +76,12 @@ void QueryTableModel::refreshFlags()
 
 bool QueryTableModel::setData(const QModelIndex& index, const QVariant& value, int role)
 {
-    m_refusedEdit = false;
+    m_outcome = {};
     if (role != Qt::EditRole || !index.isValid())
         return false;
     const QString text = value.toString();
+    m_outcome.cell = index;
+    m_outcome.typed = text;
     try {
         // Nothing changed: no edit, no post; a new row left as it came stays untouched, so leaving it drops it.
         const store::Query::State state = m_query.state();
@@ -89,31 +90,39 @@ bool QueryTableModel::setData(const QModelIndex& index, const QVariant& value, i
              (state == store::Query::State::Insert && m_query.currentRow() == index.row() && !m_query.isModified())))
             return true;
         const QString column = m_query.fieldName(index.column());
-        const store::cellinput::Reading reading = store::cellinput::read(
-            column, m_query.fieldType(index.column()), text, m_replies.today ? m_replies.today() : QDate::currentDate(),
-            m_required.contains(column, Qt::CaseInsensitive));
+        const store::cellinput::Reading reading =
+            store::cellinput::read(column, m_query.fieldType(index.column()), text,
+                                   m_today ? m_today() : QDate::currentDate(), m_required.contains(column, Qt::CaseInsensitive));
         if (reading.isRefused()) {
-            m_refusedEdit = true;
-            if (m_replies.refuse)
-                m_replies.refuse(QStringLiteral("Значение не сохранено.\r") + reading.message);
+            m_outcome.kind = EditOutcome::Kind::Refused;
+            m_outcome.message = reading.message;
             return false;
         }
-        if (reading.state == store::cellinput::Reading::State::Unusual && m_replies.ask &&
-            !m_replies.ask(reading.message)) {
-            m_refusedEdit = true;
+        if (reading.state == store::cellinput::Reading::State::Unusual) {
+            m_outcome.kind = EditOutcome::Kind::Asked;
+            m_outcome.message = reading.message;
+            m_outcome.value = reading.value;
             return false;
         }
-        if (m_query.currentRow() != index.row())
-            m_query.setRecNo(index.row() + 1);
-        m_query.field(index.column()).setValue(reading.value);
-    } catch (const store::StoreError& e) {
-        if (m_onFailure)
-            m_onFailure(e.message());
+        takeConfirmed(index, reading.value);
+    } catch (...) {
+        m_outcome.kind = EditOutcome::Kind::Failed;
+        m_outcome.failure = std::current_exception();
         return false;
     }
-    emit dataChanged(index, index);
-    emit editingDone(index.row(), index.column());
+    m_outcome.kind = EditOutcome::Kind::Accepted;
     return true;
+}
+
+void QueryTableModel::takeConfirmed(const QModelIndex& index, const QVariant& value)
+{
+    // The typed value goes into the row it was typed in, whichever row the query had current.
+    if (m_query.currentRow() != index.row())
+        m_query.setRecNo(index.row() + 1);
+    m_query.field(index.column()).setValue(value);
+    // Leaving the row the query had current may have moved the rows: the cell is where the query now stands.
+    const QModelIndex cell = this->index(m_query.currentRow(), index.column());
+    emit dataChanged(cell, cell);
 }
 
 Qt::ItemFlags QueryTableModel::flags(const QModelIndex& index) const

@@ -6,10 +6,12 @@
 #include "store/query.h"
 
 #include <QAbstractTableModel>
+#include <QPersistentModelIndex>
 #include <QDate>
 #include <QSet>
 #include <QStringList>
 
+#include <exception>
 #include <functional>
 
 namespace velentor::app {
@@ -23,17 +25,8 @@ public:
     explicit QueryTableModel(store::Query& query, QObject* parent = nullptr);
 
     store::Query& query() const { return m_query; }
-    void setFailureHandler(std::function<void(const QString&)> handler) { m_onFailure = std::move(handler); }
-    // How typed input the reading of cell values does not simply take is answered: refuse says why a value was not
-    // taken, ask asks whether an unlikely one (a date before 1900) is meant (true: keep it); today is the day dates
-    // are judged against.
-    struct InputReplies
-    {
-        std::function<void(const QString&)> refuse;
-        std::function<bool(const QString&)> ask;
-        std::function<QDate()> today;
-    };
-    void setInputReplies(InputReplies replies) { m_replies = std::move(replies); }
+    // The day typed dates are judged against (a date far ahead is asked about).
+    void setToday(std::function<QDate()> today) { m_today = std::move(today); }
     // Columns, by name, that a cell edit may not empty (kept across reloads).
     void setRequiredFields(const QStringList& names) { m_required = names; }
     void setReadOnlyColumn(int column, bool readOnly);
@@ -49,25 +42,40 @@ public:
     int rowCount(const QModelIndex& parent = {}) const override;
     int columnCount(const QModelIndex& parent = {}) const override;
     QVariant data(const QModelIndex& index, int role) const override;
+    // Takes a typed value into the row's edit buffer. It never shows anything and never writes the row: a model's
+    // setData runs inside an editor's commit, where a box's event loop would run queued commits on an editor being
+    // destroyed. What became of the value is kept for the grid (takeEditOutcome), which says it and writes the row
+    // once the editor has closed.
     bool setData(const QModelIndex& index, const QVariant& value, int role) override;
-    // Whether the last value handed to setData was refused, or its question answered no (nothing of it was kept);
-    // reading it clears it.
-    bool takeRefusedEdit() { return std::exchange(m_refusedEdit, false); }
+    struct EditOutcome
+    {
+        enum class Kind {
+            None,     // nothing typed, or the value the cell already held
+            Accepted, // in the row's edit buffer, to be written
+            Refused,  // the column cannot take it: message says why
+            Asked,    // unlikely (a date before 1900): message asks whether it is meant; value is what it would store
+            Failed,   // the store failed while taking it (failure)
+        };
+        Kind kind = Kind::None;
+        QPersistentModelIndex cell;
+        QString typed;
+        QString message;
+        QVariant value;
+        std::exception_ptr failure;
+    };
+    EditOutcome takeEditOutcome() { return std::exchange(m_outcome, {}); }
+    // Takes a value the user confirmed after an Asked outcome into the cell's row, as setData would have.
+    void takeConfirmed(const QModelIndex& index, const QVariant& value);
     Qt::ItemFlags flags(const QModelIndex& index) const override;
     QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
-
-signals:
-    // An accepted cell edit has been written into the current row's field.
-    void editingDone(int row, int column);
 
 private:
     store::Query& m_query;
     QSet<int> m_readOnly;
     QStringList m_required;
-    InputReplies m_replies;
-    std::function<void(const QString&)> m_onFailure;
+    std::function<QDate()> m_today;
     CellJudge m_judge;
-    bool m_refusedEdit = false;
+    EditOutcome m_outcome;
 };
 
 } // namespace velentor::app

@@ -319,7 +319,8 @@ bool TForm_Glavn::saveEditsInProgress(const QString& goOnQuestion)
 {
     const auto grids = findChildren<DataGrid*>();
     for (DataGrid* grid : grids)
-        grid->commitOpenEditor();
+        if (!grid->commitOpenEditor())
+            return false; // a text that was not kept is back in its cell, said
     const auto queries = findChildren<store::Query*>(QString(), Qt::FindDirectChildrenOnly);
     for (store::Query* q : queries) {
         if (!q->isOpen() || (q->state() != store::Query::State::Edit && q->state() != store::Query::State::Insert))

@@ -181,6 +181,14 @@ QString reasonText(ErrorCause cause, const QString& path, const QString& subject
         return QStringLiteral("Ошибка чтения или записи файла «%1». Проверьте диск (он мог быть отключён или "
                               "неисправен) и повторите.")
             .arg(file);
+    case ErrorCause::RowDeleted:
+        return QStringLiteral("Этой записи больше нет в файле «%1»: её удалили в другом окне или другой программой, "
+                              "пока она была на экране.")
+            .arg(file);
+    case ErrorCause::RowChanged:
+        return QStringLiteral("Эту запись в файле «%1» изменили в другом окне или другой программой, пока она была "
+                              "на экране.")
+            .arg(file);
     }
     return {};
 }

@@ -120,7 +120,16 @@ public:
     // drops it.
     using NewRowValues = std::function<QList<std::pair<QString, QVariant>>()>;
     void setNewRowValues(NewRowValues values) { m_newRowValues = std::move(values); }
+    // Writes the edited or new row. An edit is written only over the values that were read: a row deleted, or a
+    // value it would replace changed, by another program meanwhile fails with RowConflictError and writes nothing,
+    // the typed values staying in the edit buffer.
     void post();
+    // After such a failure: writes the typed values over what the table holds now; or writes the row as shown, with
+    // the typed values, as a new row (its own row gone); or drops the typed values and shows the row as the table
+    // holds it now (a row gone leaves the loaded rows).
+    void postOverwriting();
+    void postAsNewRow();
+    void cancelAndReread();
     void cancel();
     void remove();
     bool isModified() const;
@@ -182,7 +191,10 @@ private:
     void setState(State s);
     QVariant storedValue(int row, int field) const;
     void loadRows(Statement& st, int firstColumn);
-    void reloadRowFromTable(int row, qint64 rowid);
+    bool reloadRowFromTable(int row, qint64 rowid);
+    void postChecked(bool checkSeen);
+    void updateRow(std::size_t row, bool checkSeen);
+    [[noreturn]] void throwConflict(std::size_t row, bool rowGone, const std::vector<QVariant>& stored);
     int orderedPosition(int row);
     void moveRow(int from, int to);
     // Takes a row out of the loaded rows (not the table) and keeps a current row where there is one.

@@ -1,10 +1,15 @@
 #include "query.h"
 
+#include "errorreason.h"
+
 #include "sqlite.h"
 #include "statement.h"
 #include "storeerror.h"
 
+#include <QSet>
+
 #include <algorithm>
+#include <optional>
 #include <unordered_map>
 
 // Editing a query's rows: the edit buffer, writing it to the table, and where a posted row then belongs.
@@ -85,42 +90,151 @@ Statement& Query::cachedStatement(const QString& sqlText)
 
 void Query::post()
 {
+    postChecked(true);
+}
+
+void Query::postOverwriting()
+{
+    postChecked(false);
+}
+
+namespace {
+
+// A value read from the table in the form the loaded rows keep it (numbers as doubles), so that a value written
+// back in another form (5 for 5.0) does not count as changed.
+QVariant loadedForm(Statement& st, int column)
+{
+    switch (st.columnType(column)) {
+    case SQLITE_NULL:
+        return {};
+    case SQLITE_INTEGER:
+    case SQLITE_FLOAT:
+        return st.columnDouble(column);
+    case SQLITE_TEXT:
+        return st.columnText(column);
+    default:
+        return st.columnValue(column);
+    }
+}
+
+bool sameValue(const QVariant& a, const QVariant& b)
+{
+    if (a.isNull() || b.isNull())
+        return a.isNull() == b.isNull();
+    return a == b;
+}
+
+} // namespace
+
+void Query::updateRow(std::size_t row, bool checkSeen)
+{
+    std::vector<std::size_t> changed;
+    QStringList sets, checks;
+    for (std::size_t f = 0; f < m_fields.size(); ++f)
+        if (m_modified[f]) {
+            changed.push_back(f);
+            sets << quoteIdentifier(m_fields[f].name) + QStringLiteral("=?");
+            checks << quoteIdentifier(m_fields[f].name) + QStringLiteral(" IS ?");
+        }
+    if (changed.empty())
+        return;
+    const auto rowid = static_cast<qlonglong>(m_rowids[row]);
+    const QString plain =
+        QStringLiteral("UPDATE %1 SET %2 WHERE _rowid_=?").arg(quoteIdentifier(m_table), sets.join(QLatin1Char(',')));
+    // The values the user saw are part of the write, so that the check and the write are one step.
+    const auto write = [&](bool withSeen) {
+        Statement& st =
+            cachedStatement(withSeen ? plain + QStringLiteral(" AND ") + checks.join(QStringLiteral(" AND ")) : plain);
+        int i = 1;
+        for (std::size_t f : changed)
+            st.bind(i++, m_buffer[f]);
+        st.bind(i++, rowid);
+        if (withSeen)
+            for (std::size_t f : changed)
+                st.bind(i++, storedValue(static_cast<int>(row), static_cast<int>(f)));
+        st.step();
+        st.reset();
+        return sqlite3_changes(m_connection.handle()) > 0;
+    };
+    if (!write(checkSeen)) {
+        // Nothing written: looked at again under the write lock, to tell a row gone from a value changed, and a value
+        // that only reads back in another form from either.
+        std::optional<Transaction> lock;
+        if (!m_connection.inTransaction())
+            lock.emplace(m_connection);
+        QStringList names;
+        for (std::size_t f : changed)
+            names << quoteIdentifier(m_fields[f].name);
+        Statement st(m_connection, QStringLiteral("SELECT %1 FROM %2 WHERE _rowid_=?")
+                                       .arg(names.join(QLatin1Char(',')), quoteIdentifier(m_table)));
+        st.bind(1, rowid);
+        if (!st.step())
+            throwConflict(row, true, {});
+        std::vector<QVariant> stored;
+        bool same = true;
+        for (std::size_t i = 0; i < changed.size(); ++i) {
+            stored.push_back(loadedForm(st, static_cast<int>(i)));
+            same = same && sameValue(stored.back(), storedValue(static_cast<int>(row), static_cast<int>(changed[i])));
+        }
+        if (!same && checkSeen)
+            throwConflict(row, false, stored);
+        if (!write(false))
+            throwConflict(row, true, {});
+        if (lock)
+            lock->commit();
+    }
+    for (std::size_t f : changed)
+        m_columns[f].set(row, m_buffer[f]);
+}
+
+void Query::throwConflict(std::size_t row, bool rowGone, const std::vector<QVariant>& stored)
+{
+    QList<RowConflictError::Value> values;
+    std::size_t i = 0;
+    for (std::size_t f = 0; f < m_fields.size(); ++f) {
+        if (!m_modified[f])
+            continue;
+        const QVariant seen = storedValue(static_cast<int>(row), static_cast<int>(f));
+        RowConflictError::Value v;
+        v.column = m_fields[f].name;
+        v.seen = valueText(seen, static_cast<int>(f));
+        v.typed = valueText(m_buffer[f], static_cast<int>(f));
+        if (!rowGone && i < stored.size()) {
+            v.stored = valueText(stored[i], static_cast<int>(f));
+            v.changedElsewhere = !sameValue(stored[i], seen);
+        }
+        ++i;
+        values << v;
+    }
+    const ErrorCause cause = rowGone ? ErrorCause::RowDeleted : ErrorCause::RowChanged;
+    const QString message = rowGone
+                                ? QStringLiteral("Запись не сохранена: её удалили в другом окне или другой программой.")
+                                : QStringLiteral("Запись не сохранена: её изменили в другом окне или другой программой.");
+    throw RowConflictError(message, cause, errorreason::reasonText(cause, m_connection.path()), values);
+}
+
+void Query::postChecked(bool checkSeen)
+{
     requireOpen();
     if (m_state == State::Browse)
         return;
     const auto row = static_cast<std::size_t>(m_current);
-    QStringList columns;
-    QList<QVariant> values;
     const bool inserting = m_state == State::Insert;
-    for (std::size_t i = 0; i < m_fields.size(); ++i) {
-        if (m_modified[i] || (inserting && i < m_preset.size() && m_preset[i])) {
-            columns << quoteIdentifier(m_fields[i].name);
-            values << m_buffer[i];
+    if (!inserting) {
+        updateRow(row, checkSeen);
+    } else {
+        QStringList columns;
+        QList<QVariant> values;
+        for (std::size_t i = 0; i < m_fields.size(); ++i) {
+            if (m_modified[i] || (i < m_preset.size() && m_preset[i])) {
+                columns << quoteIdentifier(m_fields[i].name);
+                values << m_buffer[i];
+            }
         }
-    }
-    if (inserting)
         for (const auto& [column, value] : m_hiddenPresets) {
             columns << quoteIdentifier(column);
             values << value;
         }
-    if (m_state == State::Edit) {
-        if (!columns.isEmpty()) {
-            QStringList sets;
-            for (const QString& c : columns)
-                sets << c + QStringLiteral("=?");
-            Statement& st = cachedStatement(QStringLiteral("UPDATE %1 SET %2 WHERE _rowid_=?")
-                                                .arg(quoteIdentifier(m_table), sets.join(QLatin1Char(','))));
-            int i = 1;
-            for (const QVariant& v : values)
-                st.bind(i++, v);
-            st.bind(i, static_cast<qlonglong>(m_rowids[row]));
-            st.step();
-            st.reset();
-            for (std::size_t f = 0; f < m_fields.size(); ++f)
-                if (m_modified[f])
-                    m_columns[f].set(row, m_buffer[f]);
-        }
-    } else {
         const QString text = columns.isEmpty()
                                  ? QStringLiteral("INSERT INTO %1 DEFAULT VALUES").arg(quoteIdentifier(m_table))
                                  : QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
@@ -154,6 +268,52 @@ void Query::post()
         moveRow(m_current, to);
     }
     emit rowPosted(m_current, inserted);
+}
+
+void Query::postAsNewRow()
+{
+    requireOpen();
+    if (m_state != State::Edit)
+        return post();
+    // The table's own key (an INTEGER PRIMARY KEY is the rowid) is left for the engine to give anew.
+    QSet<QString> ownKey;
+    Statement info(m_connection, QStringLiteral("PRAGMA table_info(%1)").arg(quoteIdentifier(m_table)));
+    while (info.step())
+        if (info.columnInt(5) > 0 && info.columnText(2).compare(QLatin1String("INTEGER"), Qt::CaseInsensitive) == 0)
+            ownKey.insert(info.columnText(1).toCaseFolded());
+    const int row = m_current;
+    for (std::size_t f = 0; f < m_fields.size(); ++f) {
+        if (!m_fields[f].inTable || ownKey.contains(m_fields[f].name.toCaseFolded()))
+            continue;
+        if (!m_modified[f])
+            m_buffer[f] = storedValue(row, static_cast<int>(f));
+        m_modified[f] = true;
+    }
+    m_preset.assign(m_fields.size(), false);
+    m_hiddenPresets.clear();
+    m_state = State::Insert;
+    try {
+        post();
+    } catch (...) {
+        m_state = State::Edit;
+        throw;
+    }
+}
+
+void Query::cancelAndReread()
+{
+    requireOpen();
+    if (m_state != State::Edit)
+        return cancel();
+    const int row = m_current;
+    clearBuffer();
+    setState(State::Browse);
+    if (reloadRowFromTable(row, m_rowids[static_cast<std::size_t>(row)])) {
+        emit rowChanged(row);
+        return;
+    }
+    dropLoadedRow(row);
+    emit currentRowChanged(m_current);
 }
 
 // Where a reopen would show the row: the engine runs the query's own statement (its ORDER BY, collations and
@@ -211,7 +371,7 @@ void Query::moveRow(int from, int to)
         emit currentRowChanged(m_current);
 }
 
-void Query::reloadRowFromTable(int row, qint64 rowid)
+bool Query::reloadRowFromTable(int row, qint64 rowid)
 {
     QStringList names;
     for (const FieldInfo& f : m_fields)
@@ -220,13 +380,10 @@ void Query::reloadRowFromTable(int row, qint64 rowid)
                                    .arg(names.join(QLatin1Char(',')), quoteIdentifier(m_table)));
     st.bind(1, static_cast<qlonglong>(rowid));
     if (!st.step())
-        return;
-    for (std::size_t f = 0; f < m_fields.size(); ++f) {
-        QVariant v = st.columnValue(static_cast<int>(f));
-        if (v.typeId() == QMetaType::LongLong)
-            v = QVariant(v.toDouble());
-        m_columns[f].set(static_cast<std::size_t>(row), v);
-    }
+        return false;
+    for (std::size_t f = 0; f < m_fields.size(); ++f)
+        m_columns[f].set(static_cast<std::size_t>(row), loadedForm(st, static_cast<int>(f)));
+    return true;
 }
 
 void Query::dropLoadedRow(int row)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QList>
 #include <QString>
 #include <stdexcept>
 
@@ -20,6 +21,8 @@ enum class ErrorCause {
     MissingColumn,
     CannotOpen,
     InputOutput,
+    RowDeleted, // the row a write was meant for is no longer in the table (deleted by another program)
+    RowChanged, // a value the write would replace was changed by another program since it was read
 };
 
 // The one failure type of the record store. Its message is readable by a user and is what a box shows first;
@@ -51,6 +54,29 @@ private:
     ErrorCause m_cause = ErrorCause::Other;
     QString m_reason;
     QString m_engineText;
+};
+
+// A write that found its row deleted, or one of the values it would replace changed, by another program since the
+// row was read; nothing was written. values() names each column the write meant to change.
+class RowConflictError : public StoreError
+{
+public:
+    struct Value
+    {
+        QString column;
+        QString seen;   // what the user saw before typing, as text
+        QString stored; // what the table holds now (empty when the row is gone)
+        QString typed;  // what the write would have stored
+        bool changedElsewhere = false;
+    };
+    RowConflictError(const QString& message, ErrorCause cause, const QString& reason, QList<Value> values)
+        : StoreError(message, cause, reason), m_values(std::move(values))
+    {
+    }
+    const QList<Value>& values() const { return m_values; }
+
+private:
+    QList<Value> m_values;
 };
 
 } // namespace velentor::store

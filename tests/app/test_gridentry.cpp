@@ -247,10 +247,14 @@ TEST_F(GridEntry, InputAColumnCannotTakeIsRefusedInRussianNamingTheColumn)
     // Emptying a date or, in a person's view, the name is refused: no row is left without them.
     for (const QString& column : {QStringLiteral("Дата"), QStringLiteral("Имя")}) {
         dialogs.clear();
-        q.setRecNo(1);
-        ASSERT_FALSE(
-            w.DBGТаблицаБАК->model()->setData(w.DBGТаблицаБАК->model()->index(0, q.fieldIndex(column)), QString()));
+        goTo(w.DBGТаблицаБАК, 0, q.fieldIndex(column));
+        press(w.DBGТаблицаБАК, Qt::Key_F2);
+        auto* editor = qobject_cast<QLineEdit*>(QApplication::focusWidget());
+        ASSERT_NE(editor, nullptr) << column.toStdString();
+        editor->clear();
+        press(w.DBGТаблицаБАК, Qt::Key_Return);
         EXPECT_EQ(dialogs.texts(QStringLiteral("warning")).size(), 1) << column.toStdString();
+        press(w.DBGТаблицаБАК, Qt::Key_Escape);
     }
     q.cancel();
     EXPECT_EQ(rowsOnDisk(bak), before);

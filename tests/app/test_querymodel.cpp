@@ -88,7 +88,7 @@ TEST_F(GridOrder, ChoosingAnotherRowPostsTheNewOneAndSelectsTheRowChosen)
     EXPECT_TRUE(dialogs.boxes.isEmpty());
 }
 
-TEST(ErrorReport, ShowsTheMessageFirstAndTheReasonWithTheEngineTextInItsDetails)
+TEST(ErrorReport, ShowsTheReasonFirstAndTheEngineTextMarkedInItsDetails)
 {
     velentor::testing::FakeDialogs dialogs;
     velentor::app::runGuarded(dialogs, [] {
@@ -99,9 +99,9 @@ TEST(ErrorReport, ShowsTheMessageFirstAndTheReasonWithTheEngineTextInItsDetails)
     velentor::app::runGuarded(dialogs, [] { throw store::StoreError(QStringLiteral("Без причины.")); });
     ASSERT_EQ(dialogs.boxes.size(), 2);
     EXPECT_EQ(dialogs.boxes[0].kind, QStringLiteral("error"));
-    EXPECT_EQ(dialogs.boxes[0].text, QStringLiteral("database is locked"));
-    EXPECT_EQ(dialogs.boxes[0].detail,
-              QStringLiteral("Файл «/дом/DB_Velentor.mdb» занят другой программой.\ndatabase is locked"));
+    // The reason in Russian first; the engine's English words only in the details, marked as such.
+    EXPECT_EQ(dialogs.boxes[0].text, QStringLiteral("Файл «/дом/DB_Velentor.mdb» занят другой программой."));
+    EXPECT_EQ(dialogs.boxes[0].detail, QStringLiteral("Слова библиотеки SQLite (по-английски):\ndatabase is locked"));
     EXPECT_EQ(dialogs.boxes[1].text, QStringLiteral("Без причины."));
     EXPECT_TRUE(dialogs.boxes[1].detail.isEmpty());
 }

@@ -2,10 +2,17 @@
 
 #include "app/dialogservice.h"
 
+#include <QApplication>
+#include <QKeyEvent>
 #include <QList>
+#include <QMessageBox>
+#include <QPointer>
 #include <QString>
+#include <QTimer>
 
 #include <deque>
+#include <functional>
+#include <memory>
 #include <optional>
 
 namespace velentor::testing {
@@ -25,16 +32,27 @@ public:
     void warning(const QString& text, const QString& detail = {}) override
     {
         boxes.push_back({"warning", text, detail});
+        actLikeAModalBox(text);
     }
-    void information(const QString& text) override { boxes.push_back({"information", text, {}}); }
-    void plain(const QString& text) override { boxes.push_back({"plain", text, {}}); }
+    void information(const QString& text) override
+    {
+        boxes.push_back({"information", text, {}});
+        actLikeAModalBox(text);
+    }
+    void plain(const QString& text) override
+    {
+        boxes.push_back({"plain", text, {}});
+        actLikeAModalBox(text);
+    }
     void errorReport(const QString& message, const QString& detail = {}) override
     {
         boxes.push_back({"error", message, detail});
+        actLikeAModalBox(message);
     }
     bool confirm(const QString& text) override
     {
         boxes.push_back({"confirm", text, {}});
+        actLikeAModalBox(text);
         if (!confirmAnswers.empty()) {
             const bool answer = confirmAnswers.front();
             confirmAnswers.pop_front();
@@ -47,6 +65,7 @@ public:
     std::optional<int> choose(const QString& text, const QStringList& answers) override
     {
         boxes.push_back({"choose", text, answers.join(QLatin1Char('|'))});
+        actLikeAModalBox(text);
         std::optional<int> answer;
         if (!chooseAnswers.empty()) {
             answer = chooseAnswers.front();
@@ -116,6 +135,48 @@ public:
             reportAnswers.pop_front();
         }
         return answer;
+    }
+
+    // A real modal box runs its own event loop and takes the keyboard: queued events (an editor's commit, a timer,
+    // a file watcher) run inside it, and an open cell editor loses the focus. So each box is shown for real, as a
+    // modal message box, and answered with the Enter key once it has the keyboard; the scripted answer follows.
+    bool modalBoxes = true;
+    int modalBoxesShown = 0;
+    void actLikeAModalBox(const QString& text)
+    {
+        if (!modalBoxes || !qobject_cast<QApplication*>(QCoreApplication::instance()))
+            return;
+        ++modalBoxesShown;
+        const QPointer<QWidget> previous = QApplication::activeWindow();
+        QMessageBox box(QMessageBox::NoIcon, QStringLiteral("Velentor"), text, QMessageBox::Ok, previous.data());
+        QPointer<QMessageBox> guard(&box);
+        auto tries = std::make_shared<int>(0);
+        auto answer = std::make_shared<std::function<void()>>();
+        *answer = [guard, tries, answer] {
+            if (!guard)
+                return;
+            // Keys go to the box once it is the active window, as a user's would.
+            if (QApplication::activeWindow() != guard.data() && ++*tries < 50) {
+                QTimer::singleShot(2, guard.data(), *answer);
+                return;
+            }
+            QWidget* target = guard->focusWidget() ? guard->focusWidget() : guard.data();
+            QKeyEvent press(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+            QApplication::sendEvent(target, &press);
+            QKeyEvent release(QEvent::KeyRelease, Qt::Key_Return, Qt::NoModifier);
+            if (guard)
+                QApplication::sendEvent(guard->focusWidget() ? guard->focusWidget() : guard.data(), &release);
+            if (guard && guard->isVisible())
+                guard->done(QMessageBox::Ok);
+        };
+        QTimer::singleShot(0, &box, *answer);
+        box.exec();
+        *answer = nullptr; // the lambda holds itself: break the cycle
+        // The window manager gives the keyboard back to the window the box came from.
+        if (previous) {
+            previous->activateWindow();
+            QApplication::setActiveWindow(previous);
+        }
     }
 
     QStringList texts(const QString& kind = {}) const

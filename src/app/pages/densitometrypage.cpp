@@ -161,7 +161,7 @@ void DensitometryPage::connectHandlers()
     connect(ДЕНобновить, &QToolButton::clicked, this, guarded(&DensitometryPage::ДЕНобновитьClick));
     connect(СброситьФильтрДен, &QPushButton::clicked, this, guarded(&DensitometryPage::СброситьФильтрДенClick));
     connect(ВыбДатВТаблДен, &QPushButton::clicked, this, guarded(&DensitometryPage::ВыбДатВТаблДенClick));
-    connect(ТаблицаДен, &DataGrid::editingDone, this, guarded(&DensitometryPage::ТаблицаДенEditingDone));
+    ТаблицаДен->setPostOnEdit([this] { ТаблицаДенEditingDone(); });
     connect(НовоеОбследованиеДен, &QPushButton::clicked, this, guarded(&DensitometryPage::newExamination));
 }
 

@@ -2,6 +2,7 @@
 
 #include "app/datagrid.h"
 #include "app/examinationform.h"
+#include "app/guard.h"
 #include "store/query.h"
 
 #include <QComboBox>
@@ -62,7 +63,8 @@ namespace {
 // An edit the grid holds unsaved is saved first: the page's view is reloaded after the form saves.
 void saveGridEdit(const ExaminationEntry& entry)
 {
-    entry.grid->commitOpenEditor();
+    if (!entry.grid->commitOpenEditor())
+        abortSilently(); // said, and back in its cell to be mended
     store::Query& q = entry.query;
     if (!q.isOpen())
         return;

@@ -156,8 +156,8 @@ void LabTablePage::connectKindHandlers(const Handlers& h)
     click(m_find, h.find);
     click(m_dateInto, h.dateInto);
     click(m_widen, h.widen);
-    connect(m_grid, &DataGrid::editingDone, this,
-            [this, handler = h.editingDone] { runPageHandler(m_context, handler); });
+    // The grid runs the post-on-edit handler itself: it says a failed write after the cell's editor has closed.
+    m_grid->setPostOnEdit(h.editingDone);
 }
 
 namespace {

@@ -43,7 +43,7 @@ void ReferencePage::connectKindHandlers(const Handlers& h)
         connect(twice, &DoubleClickButton::doubleClicked, this, guarded(h.widen));
     else
         connect(m_widen, &QToolButton::clicked, this, guarded(h.widen));
-    connect(m_grid, &DataGrid::editingDone, this, guarded(h.editingDone));
+    m_grid->setPostOnEdit(h.editingDone);
 }
 
 void ReferencePage::widenColumns()

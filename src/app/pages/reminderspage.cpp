@@ -29,8 +29,7 @@ void RemindersPage::build()
     DBNavigatorНапоминаний = new NavigatorBar(m_query, m_context.dialogs, QStringLiteral("DBNavigatorНапоминаний"),
                                               QStringLiteral("напоминания"), true, this);
     layout->addWidget(DBNavigatorНапоминаний);
-    connect(Табл_Напоминаний, &DataGrid::editingDone, this,
-            [this] { runPageHandler(m_context, [this] { Табл_НапоминанийEditingDone(); }); });
+    Табл_Напоминаний->setPostOnEdit([this] { Табл_НапоминанийEditingDone(); });
 }
 
 void RemindersPage::Табл_НапоминанийEditingDone()
