@@ -422,10 +422,10 @@ void DataGrid::closeEditor(QWidget* editor, QAbstractItemDelegate::EndEditHint h
     }
     // The editor is gone before anything is written or said.
     QTableView::closeEditor(editor, QAbstractItemDelegate::NoHint);
-    const bool mayAsk = m_committingOpenEditor ||
-                        (!m_changingCurrent && (hint == QAbstractItemDelegate::SubmitModelCache ||
-                                                hint == QAbstractItemDelegate::EditNextItem ||
-                                                hint == QAbstractItemDelegate::EditPreviousItem));
+    const bool mayAsk =
+        m_committingOpenEditor || (!m_changingCurrent && (hint == QAbstractItemDelegate::SubmitModelCache ||
+                                                          hint == QAbstractItemDelegate::EditNextItem ||
+                                                          hint == QAbstractItemDelegate::EditPreviousItem));
     if (!mayAsk) {
         // The editor lost the focus, or the user moved to another cell: the value is written now, and whatever
         // must be said waits until the move is done.
@@ -456,8 +456,8 @@ void DataGrid::closeEditor(QWidget* editor, QAbstractItemDelegate::EndEditHint h
     }
     if (hint == QAbstractItemDelegate::EditNextItem || hint == QAbstractItemDelegate::EditPreviousItem) {
         // Written: on to the next cell, as Tab does.
-        const QModelIndex next = moveCursor(hint == QAbstractItemDelegate::EditNextItem ? MoveNext : MovePrevious,
-                                            Qt::NoModifier);
+        const QModelIndex next =
+            moveCursor(hint == QAbstractItemDelegate::EditNextItem ? MoveNext : MovePrevious, Qt::NoModifier);
         if (next.isValid()) {
             const QPersistentModelIndex persistent(next);
             selectionModel()->setCurrentIndex(persistent,
@@ -497,7 +497,8 @@ bool DataGrid::finishEdit(EditOutcome outcome, bool taken)
         return true;
     }
     case EditOutcome::Kind::Failed: {
-        const bool resolved = writeSaid([failure = outcome.failure] { std::rethrow_exception(failure); }, outcome.typed);
+        const bool resolved =
+            writeSaid([failure = outcome.failure] { std::rethrow_exception(failure); }, outcome.typed);
         // A value the model did not take goes back into its cell even when the other row's write was settled.
         return resolved && taken;
     }
@@ -547,13 +548,14 @@ DataGrid::Resolution DataGrid::sayConflict(const store::RowConflictError& confli
     QStringList lines;
     if (conflict.cause() == store::ErrorCause::RowDeleted) {
         for (const store::RowConflictError::Value& v : conflict.values())
-            lines << QStringLiteral("«%1»: введено %2").arg(v.column, v.typed.isEmpty() ? QStringLiteral("—") : v.typed);
+            lines
+                << QStringLiteral("«%1»: введено %2").arg(v.column, v.typed.isEmpty() ? QStringLiteral("—") : v.typed);
         const QString text = QStringLiteral("Значение не сохранено: эту запись удалили в другом окне или другой "
                                             "программой, пока она была на экране.\r%1\rСохранить введённое новой "
                                             "записью?")
                                  .arg(lines.join(QLatin1Char('\r')));
-        const QStringList answers = {QStringLiteral("Сохранить новой записью"), QStringLiteral("Убрать запись с экрана"),
-                                     QStringLiteral("Вернуться к правке")};
+        const QStringList answers = {QStringLiteral("Сохранить новой записью"),
+                                     QStringLiteral("Убрать запись с экрана"), QStringLiteral("Вернуться к правке")};
         const std::optional<int> answer = m_dialogs.choose(text, answers);
         if (answer == 0)
             return Resolution::AsNewRow;
@@ -582,10 +584,11 @@ DataGrid::Resolution DataGrid::sayConflict(const store::RowConflictError& confli
 
 void DataGrid::sayFailure(const std::exception_ptr& failure, const QString& typed)
 {
-    const QString kept = typed.isEmpty() ? QStringLiteral("Введённое осталось на экране: исправьте его или нажмите Esc.")
-                                         : QStringLiteral("Введённое («%1») осталось в ячейке: исправьте его или нажмите "
-                                                          "Esc.")
-                                               .arg(typed);
+    const QString kept = typed.isEmpty()
+                             ? QStringLiteral("Введённое осталось на экране: исправьте его или нажмите Esc.")
+                             : QStringLiteral("Введённое («%1») осталось в ячейке: исправьте его или нажмите "
+                                              "Esc.")
+                                   .arg(typed);
     try {
         std::rethrow_exception(failure);
     } catch (const store::StoreError& e) {

@@ -90,9 +90,9 @@ bool QueryTableModel::setData(const QModelIndex& index, const QVariant& value, i
              (state == store::Query::State::Insert && m_query.currentRow() == index.row() && !m_query.isModified())))
             return true;
         const QString column = m_query.fieldName(index.column());
-        const store::cellinput::Reading reading =
-            store::cellinput::read(column, m_query.fieldType(index.column()), text,
-                                   m_today ? m_today() : QDate::currentDate(), m_required.contains(column, Qt::CaseInsensitive));
+        const store::cellinput::Reading reading = store::cellinput::read(
+            column, m_query.fieldType(index.column()), text, m_today ? m_today() : QDate::currentDate(),
+            m_required.contains(column, Qt::CaseInsensitive));
         if (reading.isRefused()) {
             m_outcome.kind = EditOutcome::Kind::Refused;
             m_outcome.message = reading.message;

@@ -6,8 +6,8 @@
 #include "store/query.h"
 
 #include <QAbstractTableModel>
-#include <QPersistentModelIndex>
 #include <QDate>
+#include <QPersistentModelIndex>
 #include <QSet>
 #include <QStringList>
 

@@ -207,9 +207,9 @@ void Query::throwConflict(std::size_t row, bool rowGone, const std::vector<QVari
         values << v;
     }
     const ErrorCause cause = rowGone ? ErrorCause::RowDeleted : ErrorCause::RowChanged;
-    const QString message = rowGone
-                                ? QStringLiteral("Запись не сохранена: её удалили в другом окне или другой программой.")
-                                : QStringLiteral("Запись не сохранена: её изменили в другом окне или другой программой.");
+    const QString message =
+        rowGone ? QStringLiteral("Запись не сохранена: её удалили в другом окне или другой программой.")
+                : QStringLiteral("Запись не сохранена: её изменили в другом окне или другой программой.");
     throw RowConflictError(message, cause, errorreason::reasonText(cause, m_connection.path()), values);
 }
 
