@@ -90,6 +90,12 @@ bool looksLikePdf(const QByteArray& head)
 
 PdfText readPdfText(const QByteArray& data)
 {
+    // Poppler's own English complaints about a damaged file are not ours to print: the problem is said in Russian.
+    static const bool quiet = [] {
+        Poppler::setDebugErrorFunction([](const QString&, const QVariant&) {}, QVariant());
+        return true;
+    }();
+    Q_UNUSED(quiet);
     PdfText result;
     if (!looksLikePdf(data)) {
         result.problem = PdfText::Problem::Damaged;

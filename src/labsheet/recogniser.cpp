@@ -50,6 +50,10 @@ QStringList nameVariants(const QString& printed, Hint* hint)
         if (!inside.isEmpty())
             variants << inside;
     }
+    // A bracket cut off where a PDF's cell wrapped the name: "MCV (ср. объем".
+    const qsizetype open = base.indexOf(QLatin1Char('('));
+    if (open > 0)
+        variants << base.left(open).trimmed();
     const qsizetype comma = base.indexOf(QLatin1Char(','));
     if (comma > 0)
         variants << base.left(comma).trimmed();
