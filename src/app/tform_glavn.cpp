@@ -4,6 +4,7 @@
 #include "datagrid.h"
 #include "firstrun.h"
 #include "guard.h"
+#include "labsheet/panels.h"
 #include "icons.h"
 #include "journals/reminders.h"
 #include "pages/densitometrypage.h"
@@ -491,6 +492,12 @@ void TForm_Glavn::ПодключитсяClick()
                     m_password.forget();
                 throw;
             }
+        }
+        // The panels' table is made beside the program's tables once, with a standard panel per kind; a file that
+        // refuses the write still connects, its forms offering the standard panels unstored.
+        try {
+            labsheet::ensurePanels(Connection);
+        } catch (const store::StoreError&) {
         }
         // Built already unless the press came within a moment of the window first showing.
         buildPages();
