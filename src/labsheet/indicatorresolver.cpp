@@ -111,8 +111,11 @@ public:
         for (const Synonym& s : kSynonyms) {
             const QString target = QString::fromUtf16(s.indicator);
             const QString key = nameKey(QString::fromUtf16(s.name));
-            if (present.contains(target) && !m_synonyms.contains(key) && !m_exact.contains(key))
+            if (present.contains(target) && !m_synonyms.contains(key) && !m_exact.contains(key)) {
                 m_synonyms.insert(key, target);
+                if (!m_skeleton.contains(skeleton(key)))
+                    m_skeleton.insert(skeleton(key), target);
+            }
         }
     }
 
@@ -137,19 +140,15 @@ private:
                 return *it;
         if (auto it = m_sorted.constFind(sortedKey(key)); it != m_sorted.cend())
             return *it;
-        const QString shape = skeleton(key);
-        if (auto it = m_skeleton.constFind(shape); it != m_skeleton.cend())
+        if (auto it = m_skeleton.constFind(skeleton(key)); it != m_skeleton.cend())
             return *it;
-        for (auto it = m_synonyms.cbegin(); it != m_synonyms.cend(); ++it)
-            if (skeleton(it.key()) == shape)
-                return it.value();
         return std::nullopt;
     }
 
     QStringList m_indicators;
     QHash<QString, QString> m_exact;
     QHash<QString, QString> m_sorted;
-    QHash<QString, QString> m_skeleton;
+    QHash<QString, QString> m_skeleton; // names, then synonyms, with look-alike letters made one
     QHash<QString, QString> m_synonyms;
 };
 
