@@ -44,15 +44,46 @@ double medianOf(std::vector<double> v)
 // lines in runs of blanks with flags and units, comments and a few lines of another kind: 60 lines.
 QString sheetOf60Lines(int page)
 {
-    static const char16_t* const names[] = {
-        u"Гемоглобин (HGB)", u"Эритроциты (RBC)", u"Гематокрит (HCT)", u"MCV", u"MCH", u"MCHC", u"RDW-CV",
-        u"RDW-SD", u"Тромбоциты (PLT)", u"MPV", u"PDW", u"Тромбокрит (PCT)", u"P-LCR", u"Лейкоциты (WBC)",
-        u"Нейтрофилы, %", u"Лимфоциты, %", u"Моноциты, %", u"Эозинофилы, %", u"Базофилы, %", u"Нейтрофилы, абс.",
-        u"Лимфоциты, абс.", u"Моноциты, абс.", u"Эозинофилы, абс.", u"Базофилы, абс.", u"СОЭ",
-        u"Нейтрофилы палочкоядерные", u"Нейтрофилы сегментоядерные", u"Ретикулоциты", u"Цветовой показатель",
-        u"Незрелые гранулоциты, %", u"Незрелые гранулоциты, абс.", u"Метамиелоциты", u"Миелоциты",
-        u"Плазматические клетки", u"Атипичные лимфоциты", u"Нормобласты", u"Ретикулоциты абс",
-        u"Гемоглобин в ретикулоцитах", u"Лейкоцитарный индекс интоксикации", u"WBC"};
+    static const char16_t* const names[] = {u"Гемоглобин (HGB)",
+                                            u"Эритроциты (RBC)",
+                                            u"Гематокрит (HCT)",
+                                            u"MCV",
+                                            u"MCH",
+                                            u"MCHC",
+                                            u"RDW-CV",
+                                            u"RDW-SD",
+                                            u"Тромбоциты (PLT)",
+                                            u"MPV",
+                                            u"PDW",
+                                            u"Тромбокрит (PCT)",
+                                            u"P-LCR",
+                                            u"Лейкоциты (WBC)",
+                                            u"Нейтрофилы, %",
+                                            u"Лимфоциты, %",
+                                            u"Моноциты, %",
+                                            u"Эозинофилы, %",
+                                            u"Базофилы, %",
+                                            u"Нейтрофилы, абс.",
+                                            u"Лимфоциты, абс.",
+                                            u"Моноциты, абс.",
+                                            u"Эозинофилы, абс.",
+                                            u"Базофилы, абс.",
+                                            u"СОЭ",
+                                            u"Нейтрофилы палочкоядерные",
+                                            u"Нейтрофилы сегментоядерные",
+                                            u"Ретикулоциты",
+                                            u"Цветовой показатель",
+                                            u"Незрелые гранулоциты, %",
+                                            u"Незрелые гранулоциты, абс.",
+                                            u"Метамиелоциты",
+                                            u"Миелоциты",
+                                            u"Плазматические клетки",
+                                            u"Атипичные лимфоциты",
+                                            u"Нормобласты",
+                                            u"Ретикулоциты абс",
+                                            u"Гемоглобин в ретикулоцитах",
+                                            u"Лейкоцитарный индекс интоксикации",
+                                            u"WBC"};
     QStringList lines = {QStringLiteral("ЛАБОРАТОРИЯ «ПРИМЕР»                 страница %1").arg(page),
                          QStringLiteral("Пациент: Тестова Анна Ивановна        Пол: Ж"),
                          QStringLiteral("Дата взятия образца: 14.04.2025 08:10"),
@@ -60,10 +91,10 @@ QString sheetOf60Lines(int page)
                          QStringLiteral("Исследование                 Результат    Единицы     Референсные значения")};
     // The units a laboratory prints for them, in the same order.
     static const char16_t* const units[] = {
-        u"г/л",   u"10^12/л", u"%",     u"фл",     u"пг",     u"г/л",     u"%",     u"фл",    u"10^9/л",  u"фл",
-        u"%",     u"%",       u"%",     u"10^9/л", u"%",      u"%",       u"%",     u"%",     u"%",       u"10^9/л",
-        u"10^9/л", u"10^9/л", u"10^9/л", u"10^9/л", u"мм/ч",  u"%",       u"%",     u"%",     u"",        u"%",
-        u"10^9/л", u"%",      u"%",     u"%",      u"%",      u"%",       u"10^12/л", u"пг",  u"",         u"10^9/л"};
+        u"г/л",    u"10^12/л", u"%",      u"фл",     u"пг",   u"г/л", u"%",       u"фл", u"10^9/л", u"фл",
+        u"%",      u"%",       u"%",      u"10^9/л", u"%",    u"%",   u"%",       u"%",  u"%",      u"10^9/л",
+        u"10^9/л", u"10^9/л",  u"10^9/л", u"10^9/л", u"мм/ч", u"%",   u"%",       u"%",  u"",       u"%",
+        u"10^9/л", u"%",       u"%",      u"%",      u"%",    u"%",   u"10^12/л", u"пг", u"",       u"10^9/л"};
     int k = 0;
     for (const char16_t* name : names) {
         const double value = 1.0 + (k * 37 + page * 11) % 90 / 10.0;
@@ -189,7 +220,8 @@ void itemLabSheet(const Settings& s, const QString& lifetime)
     }
     const double sheet = medianOf(sheets);
     const double pdf = medianOf(pdfs);
-    addRow({sheetItem, timeText(sheet), QStringLiteral("50 ms"), sheet / 0.05, QStringLiteral("< 50 ms"), sheet < 0.05});
+    addRow(
+        {sheetItem, timeText(sheet), QStringLiteral("50 ms"), sheet / 0.05, QStringLiteral("< 50 ms"), sheet < 0.05});
     addRow({pdfItem, timeText(pdf), QStringLiteral("300 ms"), pdf / 0.3, QStringLiteral("< 300 ms"), pdf < 0.3});
     g_notes << QStringLiteral("13 laboratory sheet: recognised, %1 fields filled and marked, the lines left listed and "
                               "the form repainted; the PDF read with poppler (3 pages, 180 lines) the same way")

@@ -288,10 +288,10 @@ void ExaminationForm::arrangeList()
     for (int k = 0; k < m_order.size(); ++k) {
         const IndicatorRow& row = m_rows[m_order[k]];
         if (k == 0 && first > 0)
-            heading(usesPanel()                 ? panelHeading()
+            heading(usesPanel() ? panelHeading()
                     : m_known.panelDate.isValid() ? QStringLiteral("Показатели последнего обследования (%1)")
-                                                      .arg(analysis::dateText(m_known.panelDate))
-                                                : QStringLiteral("Показатели последнего обследования"),
+                                                        .arg(analysis::dateText(m_known.panelDate))
+                                                  : QStringLiteral("Показатели последнего обследования"),
                     k, true);
         if (k == first && first > 0)
             heading(QStringLiteral("Другие показатели"), k, true);

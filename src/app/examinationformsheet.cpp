@@ -80,8 +80,8 @@ void ExaminationForm::buildSheetControls(QGridLayout* head)
     if (m_densitometry)
         return;
     auto* row = new QHBoxLayout();
-    m_panelPicker = makeCombo(QStringLiteral("БланкОбследования"), QStringLiteral("Порядок показателей (бланк)"),
-                              QString(), this);
+    m_panelPicker =
+        makeCombo(QStringLiteral("БланкОбследования"), QStringLiteral("Порядок показателей (бланк)"), QString(), this);
     m_panelPicker->setMinimumWidth(260);
     auto* caption = new QLabel(QStringLiteral("&Бланк:"), this);
     caption->setBuddy(m_panelPicker);
@@ -275,7 +275,8 @@ void ExaminationForm::applySheet(const QString& text)
             continue;
         }
         if (v.converted)
-            converted << QStringLiteral("%1: %2 %3 → %4 %5").arg(v.indicator, v.valueText, v.unit, valueText, v.ownUnit);
+            converted
+                << QStringLiteral("%1: %2 %3 → %4 %5").arg(v.indicator, v.valueText, v.unit, valueText, v.ownUnit);
         const analysis::ValueReading typed = analysis::readValue(row->column, row->value->text());
         if (typed.state == analysis::ValueReading::State::Empty)
             fills.append({row, &v, valueText});
@@ -287,7 +288,8 @@ void ExaminationForm::applySheet(const QString& text)
     if (!conflicts.isEmpty()) {
         QStringList lines;
         for (const Fill& c : std::as_const(conflicts))
-            lines << QStringLiteral("%1: в форме %2, на бланке %3").arg(c.row->column.name, c.row->value->text(), c.text);
+            lines
+                << QStringLiteral("%1: в форме %2, на бланке %3").arg(c.row->column.name, c.row->value->text(), c.text);
         const QStringList answers = {QStringLiteral("Заменить значениями с бланка"),
                                      QStringLiteral("Оставить значения формы")};
         const std::optional<int> answer =
@@ -298,17 +300,17 @@ void ExaminationForm::applySheet(const QString& text)
             fills += conflicts;
         else
             for (const Fill& c : std::as_const(conflicts))
-                left.append({c.value->line, leftLineText(c.value->line, c.value->text,
-                                                         QStringLiteral("в форме оставлено %1").arg(c.row->value->text()))});
+                left.append(
+                    {c.value->line, leftLineText(c.value->line, c.value->text,
+                                                 QStringLiteral("в форме оставлено %1").arg(c.row->value->text()))});
     }
     for (const Fill& f : std::as_const(fills)) {
         f.row->value->setText(f.text);
         f.row->value->setProperty(kPastedProperty, true);
         f.row->value->style()->unpolish(f.row->value);
         f.row->value->style()->polish(f.row->value);
-        f.row->value->setToolTip(QStringLiteral("Вставлено из бланка, строка %1: %2")
-                                     .arg(f.value->line)
-                                     .arg(f.value->text.simplified()));
+        f.row->value->setToolTip(
+            QStringLiteral("Вставлено из бланка, строка %1: %2").arg(f.value->line).arg(f.value->text.simplified()));
         m_pasted.insert(f.row->column.name);
     }
 
@@ -338,10 +340,10 @@ void ExaminationForm::applySheet(const QString& text)
             notes << QStringLiteral("На бланке пациент «%1»: такого имени в списке нет, имя в форме не изменено.")
                          .arg(sheet.person);
         } else if (listed != current &&
-                   dialogs.confirm(QStringLiteral("На бланке пациент «%1».\rЗаписать обследование на «%2»%3?")
-                                       .arg(sheet.person, listed,
-                                            current.isEmpty() ? QString()
-                                                              : QStringLiteral(" (в форме — «%1»)").arg(current)))) {
+                   dialogs.confirm(
+                       QStringLiteral("На бланке пациент «%1».\rЗаписать обследование на «%2»%3?")
+                           .arg(sheet.person, listed,
+                                current.isEmpty() ? QString() : QStringLiteral(" (в форме — «%1»)").arg(current)))) {
             m_name->setCurrentIndex(m_name->findText(listed, Qt::MatchExactly | Qt::MatchCaseSensitive));
             personEdited();
         }

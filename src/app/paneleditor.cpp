@@ -20,8 +20,7 @@ namespace velentor::app {
 
 PanelEditor::PanelEditor(DialogService& dialogs, store::Connection& connection, labsheet::Panel panel,
                          const QStringList& indicators, QWidget* parent)
-    : QDialog(parent), m_dialogs(dialogs), m_connection(connection), m_panel(std::move(panel)),
-      m_indicators(indicators)
+    : QDialog(parent), m_dialogs(dialogs), m_connection(connection), m_panel(std::move(panel)), m_indicators(indicators)
 {
     setObjectName(QStringLiteral("РедакторБланка"));
     setWindowTitle(m_panel.id > 0 ? QStringLiteral("Бланк «%1»").arg(m_panel.name)
@@ -64,8 +63,8 @@ PanelEditor::PanelEditor(DialogService& dialogs, store::Connection& connection, 
                [this] { move(-1); });
     sideButton(QStringLiteral("НижеВБланке"), QStringLiteral("Ниже"), QStringLiteral("Переместить показатель ниже"),
                [this] { move(1); });
-    sideButton(QStringLiteral("УбратьИзБланка"), QStringLiteral("Убрать"), QStringLiteral("Убрать показатель из бланка"),
-               [this] { removeCurrent(); });
+    sideButton(QStringLiteral("УбратьИзБланка"), QStringLiteral("Убрать"),
+               QStringLiteral("Убрать показатель из бланка"), [this] { removeCurrent(); });
     side->addStretch(1);
     middle->addLayout(side);
     outer->addLayout(middle, 1);
@@ -185,7 +184,8 @@ void PanelEditor::save()
 
 void PanelEditor::deletePanel()
 {
-    if (!m_dialogs.confirm(QStringLiteral("Удалить бланк «%1»? Записанные обследования не меняются.").arg(m_panel.name)))
+    if (!m_dialogs.confirm(
+            QStringLiteral("Удалить бланк «%1»? Записанные обследования не меняются.").arg(m_panel.name)))
         return;
     try {
         labsheet::deletePanel(m_connection, m_panel.id);

@@ -16,8 +16,8 @@ inline const QString kPanelsTable = QStringLiteral("Таб_Бланки");
 
 struct Panel
 {
-    qint64 id = 0;       // 0 for one not yet saved
-    QString kind;        // "БАК", "ОАК", "ОАМ"
+    qint64 id = 0; // 0 for one not yet saved
+    QString kind;  // "БАК", "ОАК", "ОАМ"
     QString name;
     QStringList indicators; // in the sheet's order
 };

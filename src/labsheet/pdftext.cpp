@@ -38,9 +38,8 @@ QString pageText(const Poppler::Page& page)
     for (const auto& b : boxes)
         if (b && !b->text().trimmed().isEmpty())
             words.push_back({b->boundingBox(), b->text()});
-    std::sort(words.begin(), words.end(), [](const Word& a, const Word& b) {
-        return a.box.center().y() < b.box.center().y();
-    });
+    std::sort(words.begin(), words.end(),
+              [](const Word& a, const Word& b) { return a.box.center().y() < b.box.center().y(); });
     std::vector<Line> lines;
     for (Word& w : words) {
         const double centre = w.box.center().y();
@@ -70,8 +69,8 @@ QString pageText(const Poppler::Page& page)
             if (previous) {
                 const double letter = previous->box.width() / std::max<qsizetype>(1, previous->text.size());
                 const double gap = w.box.left() - previous->box.right();
-                text += gap > std::max(2.5 * letter, 0.9 * previous->box.height()) ? QLatin1Char('\t')
-                                                                                    : QLatin1Char(' ');
+                text +=
+                    gap > std::max(2.5 * letter, 0.9 * previous->box.height()) ? QLatin1Char('\t') : QLatin1Char(' ');
             }
             text += w.text;
             previous = &w;
@@ -151,7 +150,8 @@ QString pdfProblemText(PdfText::Problem problem, const QString& fileName)
     case PdfText::Problem::None:
         break;
     case PdfText::Problem::Unreadable:
-        return QStringLiteral("Файл «%1» не удалось прочитать: проверьте, что он есть и доступен для чтения.").arg(name);
+        return QStringLiteral("Файл «%1» не удалось прочитать: проверьте, что он есть и доступен для чтения.")
+            .arg(name);
     case PdfText::Problem::Damaged:
         return QStringLiteral("Файл «%1» не открывается как PDF: он повреждён или это не PDF.").arg(name);
     case PdfText::Problem::Encrypted:

@@ -33,7 +33,7 @@ QStringList nameVariants(const QString& printed, Hint* hint)
         const QString mark = m.captured(1).toLower();
         if (hint && *hint == Hint::None)
             *hint = (mark.contains(QLatin1Char('%')) || mark.startsWith(QStringLiteral("отн"))) ? Hint::Percent
-                                                                                               : Hint::Absolute;
+                                                                                                : Hint::Absolute;
         name = name.left(m.capturedStart()).trimmed();
         variants << name;
         m = tail.match(name);
@@ -103,15 +103,16 @@ Hint unitHint(const QString& unit)
 
 // ---- the sheet's date and patient
 
-const QStringList kMonths = {QStringLiteral("январ"), QStringLiteral("феврал"), QStringLiteral("март"),
-                             QStringLiteral("апрел"), QStringLiteral("ма"),     QStringLiteral("июн"),
-                             QStringLiteral("июл"),   QStringLiteral("август"), QStringLiteral("сентябр"),
-                             QStringLiteral("октябр"), QStringLiteral("ноябр"), QStringLiteral("декабр")};
+const QStringList kMonths = {QStringLiteral("январ"),  QStringLiteral("феврал"), QStringLiteral("март"),
+                             QStringLiteral("апрел"),  QStringLiteral("ма"),     QStringLiteral("июн"),
+                             QStringLiteral("июл"),    QStringLiteral("август"), QStringLiteral("сентябр"),
+                             QStringLiteral("октябр"), QStringLiteral("ноябр"),  QStringLiteral("декабр")};
 
 // The first date written in the line, or an invalid one.
 QDate dateIn(const QString& line)
 {
-    static const QRegularExpression numeric(QStringLiteral("(?<!\\d)(\\d{1,2})[./](\\d{1,2})[./](\\d{4}|\\d{2})(?!\\d)"));
+    static const QRegularExpression numeric(
+        QStringLiteral("(?<!\\d)(\\d{1,2})[./](\\d{1,2})[./](\\d{4}|\\d{2})(?!\\d)"));
     static const QRegularExpression iso(QStringLiteral("(?<!\\d)(\\d{4})-(\\d{2})-(\\d{2})(?!\\d)"));
     static const QRegularExpression words(QStringLiteral("(?<!\\d)(\\d{1,2})\\s+([а-яё]+)\\s+(\\d{4})"),
                                           QRegularExpression::CaseInsensitiveOption);
@@ -203,10 +204,9 @@ QString kindOfTitle(const QString& lower)
 bool isColumnCaptions(const QString& lower)
 {
     int hits = 0;
-    for (const char16_t* word :
-         {u"исследован", u"показател", u"результат", u"единиц", u"ед. изм", u"ед.изм", u"референс", u"норм",
-          u"тест", u"test", u"result", u"unit", u"reference", u"range", u"комментари", u"флаг", u"значени",
-          u"параметр", u"анализ"})
+    for (const char16_t* word : {u"исследован", u"показател", u"результат", u"единиц", u"ед. изм", u"ед.изм",
+                                 u"референс", u"норм", u"тест", u"test", u"result", u"unit", u"reference", u"range",
+                                 u"комментари", u"флаг", u"значени", u"параметр", u"анализ"})
         hits += lower.contains(QString::fromUtf16(word)) ? 1 : 0;
     return hits >= 1;
 }
@@ -313,9 +313,17 @@ SheetRecognition recogniseSheet(const QString& text, const RecogniserSetup& setu
             if (!other.isEmpty()) {
                 ++otherOnly[other];
                 leave(Reason::OtherKind, {}, other);
-            } else {
-                leave(Reason::UnknownIndicator);
+                continue;
             }
+            // A known name whose value is no number ("Лейкоциты 1-2 в п/зр 0 - 5"): said as such.
+            const QStringList words = plain.split(QLatin1Char(' '), Qt::SkipEmptyParts);
+            QString found;
+            for (qsizetype n = std::min<qsizetype>(words.size() - 1, 6); n > 0 && found.isEmpty(); --n)
+                found = resolveWith(*setup.resolver, words.mid(0, n).join(QLatin1Char(' ')), Hint::None).indicator;
+            if (!found.isEmpty())
+                leave(Reason::NoValue, found);
+            else
+                leave(Reason::UnknownIndicator);
             continue;
         }
         if (other.isEmpty())
@@ -332,8 +340,7 @@ SheetRecognition recogniseSheet(const QString& text, const RecogniserSetup& setu
             leave(Reason::Bound, here.indicator, parts.valueText);
             continue;
         }
-        const UnitReading unit =
-            setup.units ? setup.units->read(here.indicator, parts.unit) : UnitReading{};
+        const UnitReading unit = setup.units ? setup.units->read(here.indicator, parts.unit) : UnitReading{};
         if (unit.state == UnitReading::State::Unknown) {
             leave(Reason::UnknownUnit, here.indicator, parts.unit + QLatin1Char('\n') + unit.ownUnit);
             continue;
@@ -392,8 +399,7 @@ QString reasonText(const LeftLine& line)
     case Reason::UnknownIndicator:
         return QStringLiteral("показатель не найден");
     case Reason::TwoValues:
-        return QStringLiteral("«%1»: в строке два значения (второе — %2); не вписано")
-            .arg(line.indicator, line.detail);
+        return QStringLiteral("«%1»: в строке два значения (второе — %2); не вписано").arg(line.indicator, line.detail);
     case Reason::UnknownUnit: {
         const QString unit = line.detail.section(QLatin1Char('\n'), 0, 0);
         const QString own = line.detail.section(QLatin1Char('\n'), 1);

@@ -18,11 +18,11 @@ namespace velentor::labsheet {
 // A value read from a line and where it goes.
 struct RecognisedValue
 {
-    int line = 0;           // 1-based line of the text
-    QString text;           // the line as given
-    QString indicator;      // the column it fills
-    QString printedName;    // the name as the sheet prints it
-    QString valueText;      // the value as printed ("6,2")
+    int line = 0;        // 1-based line of the text
+    QString text;        // the line as given
+    QString indicator;   // the column it fills
+    QString printedName; // the name as the sheet prints it
+    QString valueText;   // the value as printed ("6,2")
     double printedValue = 0;
     double value = 0;       // in the indicator's own unit
     QString unit;           // as printed; empty when none
@@ -36,11 +36,11 @@ struct RecognisedValue
 struct LeftLine
 {
     enum class Reason {
-        Header,           // a heading or the columns' captions
-        SheetDate,        // the line the sheet's date was read from (or another dated line)
-        SheetPerson,      // the patient's name, birth date and the like
-        NoValue,          // a known indicator without a number ("отрицательно", "не обнаружено", nothing)
-        Bound,            // a value given as a bound ("< 0,5"): not a number to keep
+        Header,      // a heading or the columns' captions
+        SheetDate,   // the line the sheet's date was read from (or another dated line)
+        SheetPerson, // the patient's name, birth date and the like
+        NoValue, // a known indicator without a number ("отрицательно", "не обнаружено", nothing)
+        Bound,   // a value given as a bound ("< 0,5"): not a number to keep
         UnknownIndicator, // a value whose name is none of the kind's indicators
         TwoValues,        // more than one number where the value stands
         UnknownUnit,      // a unit the indicator is not kept in and that cannot be converted

@@ -41,12 +41,11 @@ QString comparatorSign(const QString& t)
 
 bool isFlag(const QString& t)
 {
-    static const QStringList list = {QStringLiteral("↑"),   QStringLiteral("↓"),   QStringLiteral("▲"),
-                                     QStringLiteral("▼"),   QStringLiteral("*"),   QStringLiteral("**"),
-                                     QStringLiteral("!"),   QStringLiteral("H"),   QStringLiteral("L"),
-                                     QStringLiteral("HH"),  QStringLiteral("LL"),  QStringLiteral("(H)"),
-                                     QStringLiteral("(L)"), QStringLiteral("(*)"), QStringLiteral("h"),
-                                     QStringLiteral("l"),   QStringLiteral("↑↑"),  QStringLiteral("↓↓")};
+    static const QStringList list = {
+        QStringLiteral("↑"),  QStringLiteral("↓"),   QStringLiteral("▲"),   QStringLiteral("▼"),   QStringLiteral("*"),
+        QStringLiteral("**"), QStringLiteral("!"),   QStringLiteral("H"),   QStringLiteral("L"),   QStringLiteral("HH"),
+        QStringLiteral("LL"), QStringLiteral("(H)"), QStringLiteral("(L)"), QStringLiteral("(*)"), QStringLiteral("h"),
+        QStringLiteral("l"),  QStringLiteral("↑↑"),  QStringLiteral("↓↓")};
     return list.contains(t);
 }
 
@@ -79,8 +78,8 @@ bool isRange(const QString& text)
 {
     static const QRegularExpression re(
         QStringLiteral("^(?:") + kNumber + QStringLiteral("\\s*(?:[-–—‒]|\\.{2,3}|…)\\s*") + kNumber +
-        QStringLiteral("|(?:[<>≤≥]=?|до|менее|более|не более|не менее|меньше|больше|от|up to)\\s*") + kNumber +
-        QStringLiteral("|от\\s*") + kNumber + QStringLiteral("\\s*до\\s*") + kNumber + QStringLiteral(")$"),
+            QStringLiteral("|(?:[<>≤≥]=?|до|менее|более|не более|не менее|меньше|больше|от|up to)\\s*") + kNumber +
+            QStringLiteral("|от\\s*") + kNumber + QStringLiteral("\\s*до\\s*") + kNumber + QStringLiteral(")$"),
         QRegularExpression::CaseInsensitiveOption);
     return re.match(text.trimmed()).hasMatch();
 }

@@ -12,9 +12,9 @@ namespace velentor::labsheet {
 
 struct LineParts
 {
-    QString name;        // the text before the value, trimmed; the whole line when there is no value
+    QString name; // the text before the value, trimmed; the whole line when there is no value
     bool hasValue = false;
-    QString valueText;   // as printed, with its sign: "6,2", "<0,5"
+    QString valueText; // as printed, with its sign: "6,2", "<0,5"
     double value = 0;
     QString comparator;  // "<", ">", "≤", "≥" before the value, else empty
     QString flag;        // the mark after the value: "↑", "↓", "*", "H", "L", "!"

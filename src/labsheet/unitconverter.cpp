@@ -25,10 +25,10 @@ QString normalUnit(const QString& unitText)
     static const QRegularExpression power(QStringLiteral("^(?:x|\\*)?10(?:\\^|\\*|e|x)?(\\d{1,2})"));
     u.replace(power, QStringLiteral("10^\\1"));
     static const QList<std::pair<QString, QString>> latin = {
-        {QStringLiteral("mmol"), QStringLiteral("ммоль")}, {QStringLiteral("μmol"), QStringLiteral("мкмоль")},
+        {QStringLiteral("mmol"), QStringLiteral("ммоль")},  {QStringLiteral("μmol"), QStringLiteral("мкмоль")},
         {QStringLiteral("umol"), QStringLiteral("мкмоль")}, {QStringLiteral("nmol"), QStringLiteral("нмоль")},
         {QStringLiteral("pmol"), QStringLiteral("пмоль")},  {QStringLiteral("mg"), QStringLiteral("мг")},
-        {QStringLiteral("μg"), QStringLiteral("мкг")},       {QStringLiteral("ug"), QStringLiteral("мкг")},
+        {QStringLiteral("μg"), QStringLiteral("мкг")},      {QStringLiteral("ug"), QStringLiteral("мкг")},
         {QStringLiteral("ng"), QStringLiteral("нг")},       {QStringLiteral("pg"), QStringLiteral("пг")},
         {QStringLiteral("fl"), QStringLiteral("фл")},       {QStringLiteral("dl"), QStringLiteral("дл")},
         {QStringLiteral("ml"), QStringLiteral("мл")},       {QStringLiteral("mm/h"), QStringLiteral("мм/ч")},
@@ -72,8 +72,10 @@ public:
             for (const QString& n : names)
                 m_units.insert(n, {own, others});
         };
-        const QList<Conversion> perMicrolitreE9 = {{QStringLiteral("тыс/мкл"), 1}, {QStringLiteral("10^3/мкл"), 1},
-                                                   {QStringLiteral("10^3/μл"), 1}, {QStringLiteral("/нл"), 1}};
+        const QList<Conversion> perMicrolitreE9 = {{QStringLiteral("тыс/мкл"), 1},
+                                                   {QStringLiteral("10^3/мкл"), 1},
+                                                   {QStringLiteral("10^3/μл"), 1},
+                                                   {QStringLiteral("/нл"), 1}};
         // blood count
         add({QStringLiteral("Гемоглобин")}, QStringLiteral("г/л"), {{QStringLiteral("г/дл"), 10}});
         add({QStringLiteral("MCHC")}, QStringLiteral("г/л"), {{QStringLiteral("г/дл"), 10}});
@@ -108,7 +110,8 @@ public:
             QStringLiteral("ммоль/л"), {{QStringLiteral("мэкв/л"), 1}});
         add({QStringLiteral("Креатинин")}, QStringLiteral("мкмоль/л"), {{QStringLiteral("мг/дл"), 88.42}});
         add({QStringLiteral("Мочевая_кислота")}, QStringLiteral("мкмоль/л"), {{QStringLiteral("мг/дл"), 59.48}});
-        add({QStringLiteral("Билирубин_общий"), QStringLiteral("Билирубин_прямой"), QStringLiteral("Билирубин_непрямой")},
+        add({QStringLiteral("Билирубин_общий"), QStringLiteral("Билирубин_прямой"),
+             QStringLiteral("Билирубин_непрямой")},
             QStringLiteral("мкмоль/л"), {{QStringLiteral("мг/дл"), 17.1}});
         add({QStringLiteral("Железо")}, QStringLiteral("мкмоль/л"), {{QStringLiteral("мкг/дл"), 0.179}});
         add({QStringLiteral("Белок_общий"), QStringLiteral("Альбумин"), QStringLiteral("Глобулины")},
@@ -121,8 +124,11 @@ public:
         add({QStringLiteral("Витамин_D")}, QStringLiteral("нг/мл"), {{QStringLiteral("нмоль/л"), 0.4006}});
         add({QStringLiteral("С-реактивный_белок")}, QStringLiteral("мг/л"));
         add({QStringLiteral("ТТГ")}, QStringLiteral("мМЕ/л"),
-            {{QStringLiteral("мкме/мл"), 1}, {QStringLiteral("мме/л"), 1}, {QStringLiteral("μме/мл"), 1},
-             {QStringLiteral("μiu/мл"), 1}, {QStringLiteral("мкiu/мл"), 1}});
+            {{QStringLiteral("мкме/мл"), 1},
+             {QStringLiteral("мме/л"), 1},
+             {QStringLiteral("μме/мл"), 1},
+             {QStringLiteral("μiu/мл"), 1},
+             {QStringLiteral("мкiu/мл"), 1}});
     }
 
     UnitReading read(const QString& indicator, const QString& unitText) const override

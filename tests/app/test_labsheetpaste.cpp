@@ -91,7 +91,8 @@ TEST_F(LabSheetFormTest, PastedSheetFillsMarkedFieldsListsTheRestAndIsSavedOnlyB
     EXPECT_EQ(f->sexField()->currentText(), QStringLiteral("ж"));
 
     const QStringList left = leftLines(f);
-    EXPECT_TRUE(left.contains(QStringLiteral("строка 6: «Врач: Смирнова А.В.» — не распознано"))) << left.join('\n').toStdString();
+    EXPECT_TRUE(left.contains(QStringLiteral("строка 6: «Врач: Смирнова А.В.» — не распознано")))
+        << left.join('\n').toStdString();
     EXPECT_TRUE(left.contains(QStringLiteral("строка 12: «Гемоглобин  126  г/л  117 - 155» — в форме оставлено 130")))
         << left.join('\n').toStdString();
     EXPECT_TRUE(f->leftLinesList()->isVisible());
@@ -129,8 +130,8 @@ TEST_F(LabSheetFormTest, SheetOfAnotherKindOrWithoutValuesFillsNothing)
            QStringLiteral("На бланке не найдено ни одного значения показателей «ОАК». Ничего не вставлено; строки "
                           "бланка — в списке под формой.")},
           {QStringLiteral("   \n"), QStringLiteral("В буфере обмена нет текста.\rСкопируйте бланк лаборатории (текст "
-                                                  "из PDF, со страницы или из таблицы) и нажмите «Вставить из "
-                                                  "бланка» ещё раз.")}}) {
+                                                   "из PDF, со страницы или из таблицы) и нажмите «Вставить из "
+                                                   "бланка» ещё раз.")}}) {
         QGuiApplication::clipboard()->setText(text);
         dialogs.clear();
         f->pasteSheetButton()->click();
@@ -211,9 +212,9 @@ TEST_F(LabSheetFormTest, PanelsOrderTheListAndAreMadeAndEditedFromTheForm)
     ASSERT_EQ(panelEditor(), editor);
     editor->nameField()->setText(QStringLiteral("ОАК — поликлиника"));
     editor->list()->setCurrentRow(2);
-    editor->button(QStringLiteral("ВышеВБланке"))->click();             // СОЭ before Лейкоциты
+    editor->button(QStringLiteral("ВышеВБланке"))->click(); // СОЭ before Лейкоциты
     editor->list()->setCurrentRow(0);
-    editor->button(QStringLiteral("УбратьИзБланка"))->click();          // Гемоглобин out
+    editor->button(QStringLiteral("УбратьИзБланка"))->click(); // Гемоглобин out
     editor->addChoice()->setEditText(QStringLiteral("MCV"));
     editor->button(QStringLiteral("ДобавитьПоказательВБланк"))->click(); // MCV last
     editor->button(QStringLiteral("СохранитьБланк"))->click();
@@ -222,8 +223,8 @@ TEST_F(LabSheetFormTest, PanelsOrderTheListAndAreMadeAndEditedFromTheForm)
     const QList<labsheet::Panel> panels = labsheet::panelsOf(*reopen(), QStringLiteral("ОАК"));
     ASSERT_EQ(panels.size(), 2);
     EXPECT_EQ(panels[0].name, QStringLiteral("ОАК — поликлиника"));
-    EXPECT_EQ(panels[0].indicators, (QStringList{QStringLiteral("СОЭ"), QStringLiteral("Лейкоциты"),
-                                                 QStringLiteral("MCV")}));
+    EXPECT_EQ(panels[0].indicators,
+              (QStringList{QStringLiteral("СОЭ"), QStringLiteral("Лейкоциты"), QStringLiteral("MCV")}));
     EXPECT_EQ(picker->currentText(), QStringLiteral("ОАК — поликлиника"));
     EXPECT_EQ(f->listedIndicators().mid(0, 3), panels[0].indicators);
     // The values typed stay where they were.

@@ -20,7 +20,8 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(dir.isValid());
-        db.open(dir.filePath(QStringLiteral("t.db")), QStringLiteral("pw"), store::Connection::OpenMode::CreateIfMissing);
+        db.open(dir.filePath(QStringLiteral("t.db")), QStringLiteral("pw"),
+                store::Connection::OpenMode::CreateIfMissing);
         store::standardschema::createAll(db);
     }
     QTemporaryDir dir;
@@ -59,7 +60,9 @@ TEST_F(Panels, AFileWithoutThemGetsTheTableAndAStandardPanelPerKind)
 TEST_F(Panels, TheUsersOwnAreKeptAndTheStandardOneIsNotAddedBack)
 {
     ensurePanels(db);
-    const qint64 ours = savePanel(db, {0, QStringLiteral("ОАК"), QStringLiteral("ОАК — наша лаборатория"),
+    const qint64 ours = savePanel(db, {0,
+                                       QStringLiteral("ОАК"),
+                                       QStringLiteral("ОАК — наша лаборатория"),
                                        {QStringLiteral("Лейкоциты"), QStringLiteral("Гемоглобин")}});
     deletePanel(db, panelsOf(db, QStringLiteral("ОАК")).constFirst().id == ours
                         ? panelsOf(db, QStringLiteral("ОАК")).constLast().id
@@ -70,7 +73,9 @@ TEST_F(Panels, TheUsersOwnAreKeptAndTheStandardOneIsNotAddedBack)
     EXPECT_EQ(panels[0].id, ours);
     EXPECT_EQ(panels[0].indicators, (QStringList{QStringLiteral("Лейкоциты"), QStringLiteral("Гемоглобин")}));
     // Edited: renamed and reordered in place.
-    savePanel(db, {ours, QStringLiteral("ОАК"), QStringLiteral("  ОАК —  поликлиника "),
+    savePanel(db, {ours,
+                   QStringLiteral("ОАК"),
+                   QStringLiteral("  ОАК —  поликлиника "),
                    {QStringLiteral("Гемоглобин"), QStringLiteral("Лейкоциты"), QStringLiteral("СОЭ")}});
     const Panel edited = panelsOf(db, QStringLiteral("ОАК")).constFirst();
     EXPECT_EQ(edited.id, ours);
@@ -96,9 +101,10 @@ TEST_F(Panels, AnEmptyOrTakenNameAndAnEmptyListAreRefused)
     EXPECT_EQ(refusal({0, QStringLiteral("ОАК"), standardPanelName(QStringLiteral("ОАК")), {QStringLiteral("СОЭ")}}),
               QStringLiteral("Бланк «ОАК — стандартный бланк» для «ОАК» уже есть: выберите другое название."));
     // The same name for another kind is its own panel.
-    EXPECT_GT(savePanel(db, {0, QStringLiteral("БАК"), standardPanelName(QStringLiteral("ОАК")),
-                             {QStringLiteral("Глюкоза")}}),
-              0);
+    EXPECT_GT(
+        savePanel(db,
+                  {0, QStringLiteral("БАК"), standardPanelName(QStringLiteral("ОАК")), {QStringLiteral("Глюкоза")}}),
+        0);
 }
 
 TEST_F(Panels, AReadOnlyFileIsLeftAsItIsAndOffersTheStandardPanel)

@@ -102,3 +102,29 @@ TEST(PdfSheets, DamagedAndForeignFilesAreRefused)
 }
 
 } // namespace velentor::labsheet::test
+
+namespace velentor::labsheet::test {
+
+// A PDF whose standard security handler wants a password the empty one is not: said to be protected, not damaged.
+TEST(PdfSheets, PasswordProtectedFileIsSaidToBeOne)
+{
+    QByteArray pdf = "%PDF-1.4\n";
+    QList<qsizetype> offsets;
+    const auto object = [&](const QByteArray& body) {
+        offsets << pdf.size();
+        pdf += QByteArray::number(offsets.size()) + " 0 obj\n" + body + "\nendobj\n";
+    };
+    object("<< /Type /Catalog /Pages 2 0 R >>");
+    object("<< /Type /Pages /Kids [3 0 R] /Count 1 >>");
+    object("<< /Type /Page /Parent 2 0 R /MediaBox [0 0 595 842] >>");
+    object("<< /Filter /Standard /V 1 /R 2 /O <" + QByteArray(64, 'a') + "> /U <" + QByteArray(64, 'b') + "> /P -4 >>");
+    const qsizetype xref = pdf.size();
+    pdf += "xref\n0 5\n0000000000 65535 f \n";
+    for (qsizetype at : offsets)
+        pdf += QByteArray::number(at).rightJustified(10, '0') + " 00000 n \n";
+    pdf += "trailer\n<< /Size 5 /Root 1 0 R /Encrypt 4 0 R /ID [<" + QByteArray(32, 'c') + "> <" + QByteArray(32, 'c') +
+           ">] >>\nstartxref\n" + QByteArray::number(xref) + "\n%%EOF\n";
+    EXPECT_EQ(readPdfText(pdf).problem, PdfText::Problem::Encrypted);
+}
+
+} // namespace velentor::labsheet::test

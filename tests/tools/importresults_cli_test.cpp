@@ -36,8 +36,8 @@ protected:
 
     static void addRow(store::Connection& c, const QString& table, const QDate& date, const QString& sex)
     {
-        store::Statement st(c, QStringLiteral("INSERT INTO %1 (Имя, Дата, Пол) VALUES (?, ?, ?)")
-                                   .arg(store::quoteIdentifier(table)));
+        store::Statement st(
+            c, QStringLiteral("INSERT INTO %1 (Имя, Дата, Пол) VALUES (?, ?, ?)").arg(store::quoteIdentifier(table)));
         st.bind(1, kOlga);
         st.bind(2, store::dayserial::fromDate(date));
         st.bind(3, sex);
@@ -87,8 +87,9 @@ protected:
 TEST_F(ImportResultsTest, PrintsWhatItReadAndEveryLineLeftAndWritesNothingWithoutWrite)
 {
     const QStringList before = rows(QStringLiteral("Таб_ОАК"));
-    const ProgramRun r = tool({QStringLiteral("import-results"), database(), QStringLiteral("--person"), kOlga,
-                               QStringLiteral("--kind"), QStringLiteral("оак"), sheet(QStringLiteral("columns_oak.txt"))});
+    const ProgramRun r =
+        tool({QStringLiteral("import-results"), database(), QStringLiteral("--person"), kOlga, QStringLiteral("--kind"),
+              QStringLiteral("оак"), sheet(QStringLiteral("columns_oak.txt"))});
     ASSERT_EQ(r.code, 0) << r.err.toStdString();
     EXPECT_TRUE(r.out.contains(QStringLiteral("Распознано значений: 20"))) << r.out.toStdString();
     EXPECT_TRUE(r.out.contains(QStringLiteral("строка 12: Гемоглобин = 126 (г/л; норма на бланке 117 - 155)")))
@@ -105,9 +106,9 @@ TEST_F(ImportResultsTest, PrintsWhatItReadAndEveryLineLeftAndWritesNothingWithou
 
 TEST_F(ImportResultsTest, WriteMakesOneExaminationWithTheLatestSexAndASecondIsRefused)
 {
-    const QStringList args = {QStringLiteral("import-results"), database(), QStringLiteral("--person=") + kOlga,
-                              QStringLiteral("--kind=БАК"), sheet(QStringLiteral("tabs_bak.tsv")),
-                              QStringLiteral("--write")};
+    const QStringList args = {QStringLiteral("import-results"),      database(),
+                              QStringLiteral("--person=") + kOlga,   QStringLiteral("--kind=БАК"),
+                              sheet(QStringLiteral("tabs_bak.tsv")), QStringLiteral("--write")};
     const ProgramRun r = tool(args);
     ASSERT_EQ(r.code, 0) << r.err.toStdString() << r.out.toStdString();
     // The sheet names another patient: said, not refused.
@@ -132,10 +133,10 @@ TEST_F(ImportResultsTest, CsvWithAGivenDateAndSex)
                                 QStringLiteral("Показатель;Значение;Единица\nГемоглобин;131;г/л\nWBC;5,9;10^9/л\n"
                                                "СОЭ;7;мм/ч\nЦвет;жёлтый;\n")
                                     .toUtf8());
-    const ProgramRun r = tool({QStringLiteral("import-results"), database(), QStringLiteral("--person"),
-                               QStringLiteral("Новый человек"), QStringLiteral("--kind"), QStringLiteral("ОАК"),
-                               QStringLiteral("--date"), QStringLiteral("01.12.2025"), QStringLiteral("--sex"),
-                               QStringLiteral("М"), csv, QStringLiteral("--write")});
+    const ProgramRun r =
+        tool({QStringLiteral("import-results"), database(), QStringLiteral("--person"), QStringLiteral("Новый человек"),
+              QStringLiteral("--kind"), QStringLiteral("ОАК"), QStringLiteral("--date"), QStringLiteral("01.12.2025"),
+              QStringLiteral("--sex"), QStringLiteral("М"), csv, QStringLiteral("--write")});
     ASSERT_EQ(r.code, 0) << r.err.toStdString();
     EXPECT_TRUE(r.out.contains(QStringLiteral("строка 5: «Цвет;жёлтый;» — не распознано")));
     EXPECT_EQ(rows(QStringLiteral("Таб_ОАК")).constLast(),
@@ -147,7 +148,8 @@ TEST_F(ImportResultsTest, RefusalsChangeNothing)
     const QStringList bak = rows(QStringLiteral("Таб_БАК"));
     const QStringList oak = rows(QStringLiteral("Таб_ОАК"));
     const auto run = [&](const QStringList& extra) {
-        return tool(QStringList{QStringLiteral("import-results"), database()} + extra + QStringList{QStringLiteral("--write")});
+        return tool(QStringList{QStringLiteral("import-results"), database()} + extra +
+                    QStringList{QStringLiteral("--write")});
     };
     // A urinalysis given as a blood count.
     ProgramRun r = run({QStringLiteral("--person"), kOlga, QStringLiteral("--kind"), QStringLiteral("ОАК"),

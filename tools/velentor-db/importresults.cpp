@@ -111,15 +111,15 @@ int commandImportResults(const QStringList& args)
         const analysis::DateReading d =
             analysis::readExaminationDate(parsed->value(QStringLiteral("--date")), QDate::currentDate());
         if (d.state != analysis::DateReading::State::Ok)
-            return usageError(QStringLiteral("Дата «%1» не подходит: %2")
-                                  .arg(parsed->value(QStringLiteral("--date")),
-                                       d.message.section(QLatin1Char('\r'), 0, 0)));
+            return usageError(
+                QStringLiteral("Дата «%1» не подходит: %2")
+                    .arg(parsed->value(QStringLiteral("--date")), d.message.section(QLatin1Char('\r'), 0, 0)));
         givenDate = d.date;
     }
     const QString givenSex = sexLetter(parsed->value(QStringLiteral("--sex")));
     if (parsed->has(QStringLiteral("--sex")) && givenSex.isEmpty())
-        return usageError(QStringLiteral("Пол «%1» не подходит: укажите м или ж.")
-                              .arg(parsed->value(QStringLiteral("--sex"))));
+        return usageError(
+            QStringLiteral("Пол «%1» не подходит: укажите м или ж.").arg(parsed->value(QStringLiteral("--sex"))));
     const bool write = parsed->has(QStringLiteral("--write"));
 
     const std::optional<QString> text = sheetText(sheet);
@@ -154,7 +154,9 @@ int commandImportResults(const QStringList& args)
             const analysis::ValueReading reading =
                 analysis::readValue(columns.value(v.indicator), labsheet::formText(v.value));
             if (reading.state != analysis::ValueReading::State::Value) {
-                left.append({v.line, QStringLiteral("  строка %1: «%2» — %3").arg(v.line).arg(oneLine(v.text), reading.problem)});
+                left.append(
+                    {v.line,
+                     QStringLiteral("  строка %1: «%2» — %3").arg(v.line).arg(oneLine(v.text), reading.problem)});
                 continue;
             }
             examination.values.append({v.indicator, reading.value});
@@ -175,9 +177,9 @@ int commandImportResults(const QStringList& args)
                                                    : QStringLiteral(" (%1)").arg(notes.join(QStringLiteral("; "))));
         }
         for (const labsheet::LeftLine& l : r.left)
-            left.append({l.line, QStringLiteral("  строка %1: «%2» — %3")
-                                     .arg(l.line)
-                                     .arg(oneLine(l.text), labsheet::reasonText(l))});
+            left.append(
+                {l.line,
+                 QStringLiteral("  строка %1: «%2» — %3").arg(l.line).arg(oneLine(l.text), labsheet::reasonText(l))});
         std::stable_sort(left.begin(), left.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
 
         QStringList out;
@@ -211,8 +213,9 @@ int commandImportResults(const QStringList& args)
         const analysis::DateReading dateCheck =
             analysis::readExaminationDate(analysis::dateText(examination.date), QDate::currentDate());
         if (dateCheck.state != analysis::DateReading::State::Ok) {
-            printErr(QStringLiteral("Дата %1 с бланка не подходит: %2 Укажите дату: --date ДД.ММ.ГГГГ.")
-                         .arg(analysis::dateText(examination.date), dateCheck.message.section(QLatin1Char('\r'), 0, 0)));
+            printErr(
+                QStringLiteral("Дата %1 с бланка не подходит: %2 Укажите дату: --date ДД.ММ.ГГГГ.")
+                    .arg(analysis::dateText(examination.date), dateCheck.message.section(QLatin1Char('\r'), 0, 0)));
             return kExitFailure;
         }
         QString sexFrom;
@@ -230,8 +233,7 @@ int commandImportResults(const QStringList& args)
             printOut(QStringLiteral("Ничего не записано: чтобы записать обследование, добавьте --write."));
             return kExitOk;
         }
-        const analysis::PersonExaminations known =
-            analysis::readPersonExaminations(connection, reader.table(), person);
+        const analysis::PersonExaminations known = analysis::readPersonExaminations(connection, reader.table(), person);
         if (analysis::findExisting(connection, examination, known)) {
             printErr(QStringLiteral("У «%1» уже есть обследование «%2» за %3: ничего не записано. Дополнить его можно "
                                     "в форме программы.")
@@ -244,8 +246,7 @@ int commandImportResults(const QStringList& args)
                      .arg(examination.values.size()));
         return kExitOk;
     } catch (const store::StoreError& e) {
-        printErr(QStringLiteral("Обследование не записано: %1")
-                     .arg(e.reason().isEmpty() ? e.message() : e.reason()));
+        printErr(QStringLiteral("Обследование не записано: %1").arg(e.reason().isEmpty() ? e.message() : e.reason()));
     }
     return kExitFailure;
 }
