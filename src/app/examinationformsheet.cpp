@@ -45,7 +45,7 @@ QString leftLineText(int line, const QString& text, const QString& reason)
     // Columns apart by two blanks, however wide the sheet set them.
     static const QRegularExpression gap(QStringLiteral("\\t+| {2,}"));
     QString shown = text;
-    shown.replace(gap, QStringLiteral("  "));
+    shown.replace(gap, QStringLiteral("  ")).replace(QLatin1Char('\n'), QStringLiteral(" / "));
     return QStringLiteral("строка %1: «%2» — %3").arg(line).arg(shown.trimmed(), reason);
 }
 

@@ -246,12 +246,27 @@ SheetRecognition recogniseSheet(const QString& text, const RecogniserSetup& setu
         return QString();
     };
 
+    // A name alone on its line whose value comes on the next one, as a web page's cards copy: the left entry it
+    // made, and its text.
+    qsizetype pendingLeft = -1;
+    QString pendingText;
+    static const QRegularExpression startsWithValue(QStringLiteral("^[<>≤≥]?\\s*[+\\-−]?\\d"));
+
     for (int index = 0; index < lines.size(); ++index) {
-        const QString& raw = lines[index];
-        const QString plain = textnorm::plainBlanks(raw).trimmed();
+        QString raw = lines[index];
+        QString plain = textnorm::plainBlanks(raw).trimmed();
         if (plain.isEmpty() || !plain.contains(QRegularExpression(QStringLiteral("[\\p{L}\\p{N}]"))))
             continue;
-        const int lineNumber = index + 1;
+        int lineNumber = index + 1;
+        // Joined unless the line reads whole by itself ("1. Эритроциты 4,5" after a name alone).
+        if (pendingLeft >= 0 && pendingLeft == result.left.size() - 1 && startsWithValue.match(plain).hasMatch() &&
+            !dateIn(plain).isValid() && !known(splitLine(plain, known).name)) {
+            lineNumber = result.left[pendingLeft].line;
+            raw = result.left[pendingLeft].text + QLatin1Char('\n') + raw;
+            plain = pendingText + QLatin1Char('\t') + plain;
+            result.left.removeAt(pendingLeft);
+        }
+        pendingLeft = -1;
         const QString lower = plain.toLower();
         const auto leave = [&](Reason reason, const QString& indicator = {}, const QString& detail = {}) {
             result.left.append({lineNumber, raw, reason, indicator, detail});
@@ -285,6 +300,8 @@ SheetRecognition recogniseSheet(const QString& text, const RecogniserSetup& setu
             const Resolution here = resolveWith(*setup.resolver, parts.name, Hint::None);
             if (!here.indicator.isEmpty()) {
                 leave(Reason::NoValue, here.indicator);
+                pendingLeft = result.left.size() - 1;
+                pendingText = plain;
                 continue;
             }
             // A known name followed by words ("Белок отрицательно"): the longest known start.

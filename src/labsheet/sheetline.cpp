@@ -46,7 +46,12 @@ bool isFlag(const QString& t)
         QStringLiteral("**"), QStringLiteral("!"),   QStringLiteral("H"),   QStringLiteral("L"),   QStringLiteral("HH"),
         QStringLiteral("LL"), QStringLiteral("(H)"), QStringLiteral("(L)"), QStringLiteral("(*)"), QStringLiteral("h"),
         QStringLiteral("l"),  QStringLiteral("↑↑"),  QStringLiteral("↓↓")};
-    return list.contains(t);
+    // A mark said in a word: "повышен", "ниже", "high".
+    static const QStringList words = {QStringLiteral("повышен"), QStringLiteral("повышено"),
+                                      QStringLiteral("понижен"), QStringLiteral("понижено"),
+                                      QStringLiteral("выше"),    QStringLiteral("ниже"),
+                                      QStringLiteral("high"),    QStringLiteral("low")};
+    return list.contains(t) || words.contains(t.toLower());
 }
 
 // A value as one token: an optional sign of comparison, the number, an optional mark and an optional unit glued on
@@ -115,32 +120,52 @@ QString joinedUnit(const QList<Token>& tokens, qsizetype from, qsizetype to)
 
 } // namespace
 
+namespace {
+
+// CSV cells split at the separator outside quotes, a doubled quote inside them standing for one.
+QStringList csvCells(const QString& line, QChar separator)
+{
+    QStringList cells;
+    QString cell;
+    bool quoted = false;
+    for (qsizetype i = 0; i < line.size(); ++i) {
+        const QChar c = line.at(i);
+        if (c == u'"') {
+            if (quoted && i + 1 < line.size() && line.at(i + 1) == u'"') {
+                cell += c;
+                ++i;
+            } else {
+                quoted = !quoted;
+            }
+        } else if (c == separator && !quoted) {
+            cells << cell;
+            cell.clear();
+        } else {
+            cell += c;
+        }
+    }
+    cells << cell;
+    return cells;
+}
+
+} // namespace
+
 QStringList lineColumns(const QString& line)
 {
     if (line.contains(QLatin1Char('\t')))
         return line.split(QLatin1Char('\t'));
-    if (line.contains(QLatin1Char(';'))) {
-        QStringList cells;
-        QString cell;
-        bool quoted = false;
-        for (qsizetype i = 0; i < line.size(); ++i) {
-            const QChar c = line.at(i);
-            if (c == u'"') {
-                if (quoted && i + 1 < line.size() && line.at(i + 1) == u'"') {
-                    cell += c;
-                    ++i;
-                } else {
-                    quoted = !quoted;
-                }
-            } else if (c == u';' && !quoted) {
-                cells << cell;
-                cell.clear();
-            } else {
-                cell += c;
-            }
-        }
-        cells << cell;
-        return cells;
+    if (line.contains(QLatin1Char(';')))
+        return csvCells(line, QLatin1Char(';'));
+    // A comma-separated row ("Лейкоциты,5.63,10^9/л", "WBC,\"5,63\""): only where the second cell is a number, so
+    // that a name's own comma ("Лимфоциты, % 31,2") is not taken for one.
+    if (line.contains(QLatin1Char(',')) && !line.contains(QStringLiteral("  "))) {
+        const QStringList cells = csvCells(line, QLatin1Char(','));
+        double ignored = 0;
+        // "6,2" after a name is a decimal comma, not two cells.
+        const QString name = cells.value(0).trimmed();
+        if (cells.size() >= 2 && !name.isEmpty() && !name.back().isDigit() &&
+            textnorm::readNumber(cells[1].trimmed(), &ignored))
+            return cells;
     }
     static const QRegularExpression blanks(QStringLiteral(" {2,}"));
     return line.split(blanks);

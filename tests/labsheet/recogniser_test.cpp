@@ -77,6 +77,13 @@ QList<Shape> shapes()
          88.4,
          {},
          QStringLiteral("фл")},
+        {"comma-separated row with a decimal point", oak, QStringLiteral("Лейкоциты,5.63,10^9/л"),
+         QStringLiteral("Лейкоциты"), 5.63, {}, QStringLiteral("10^9/л")},
+        {"comma-separated row with a quoted decimal comma", oak, QStringLiteral("WBC,\"5,63\""),
+         QStringLiteral("Лейкоциты"), 5.63},
+        {"a mark said in a word", oak, QStringLiteral("Гемоглобин 180 повышен г/л 130 - 160"),
+         QStringLiteral("Гемоглобин"), 180, {}, QStringLiteral("г/л"), QStringLiteral("130 - 160"),
+         QStringLiteral("повышен")},
         {"CSV indicator;value", oak, QStringLiteral("Лейкоциты;6,1"), QStringLiteral("Лейкоциты"), 6.1},
         {"CSV with a quoted name holding the separator's neighbour", oak, QStringLiteral("\"СОЭ, мм/ч\";12"),
          QStringLiteral("СОЭ"), 12},
@@ -274,6 +281,34 @@ TEST(LineShapes, RepeatedIndicatorKeepsTheFirstAndListsTheSecond)
     ASSERT_EQ(r.left.size(), 1);
     EXPECT_EQ(r.left[0].reason, Reason::Repeated);
     EXPECT_EQ(r.left[0].line, 2);
+}
+
+// A web page's cards copy the name on one line and the value with its unit on the next.
+TEST(LineShapes, NameAloneFollowedByItsValueLine)
+{
+    const Kinds kinds;
+    const SheetRecognition r = kinds.recognise(
+        QStringLiteral("Гемоглобин\n142 г/л\nНорма: 132–173\nЛейкоциты\nне выполнено\nСОЭ\n\n7 мм/ч"), oak);
+    ASSERT_EQ(r.values.size(), 2);
+    EXPECT_EQ(r.values[0].indicator, QStringLiteral("Гемоглобин"));
+    EXPECT_EQ(r.values[0].value, 142);
+    EXPECT_EQ(r.values[0].unit, QStringLiteral("г/л"));
+    EXPECT_EQ(r.values[0].line, 1);
+    EXPECT_EQ(r.values[0].text, QStringLiteral("Гемоглобин\n142 г/л"));
+    // СОЭ's value joins it across a blank line too, as pasted cards have them.
+    EXPECT_EQ(r.values[1].indicator, QStringLiteral("СОЭ"));
+    EXPECT_EQ(r.values[1].value, 7);
+    EXPECT_EQ(r.values[1].line, 6);
+    // The range line, Лейкоциты without a number and the words after it are listed.
+    QList<int> leftLines;
+    for (const LeftLine& l : r.left)
+        leftLines << l.line;
+    EXPECT_EQ(leftLines, (QList<int>{3, 4, 5}));
+    // A numbered line that reads by itself is not joined to the name before it.
+    const SheetRecognition numbered = kinds.recognise(QStringLiteral("Гемоглобин\n1. Эритроциты 4,5"), oak);
+    ASSERT_EQ(numbered.values.size(), 1);
+    EXPECT_EQ(numbered.values[0].indicator, QStringLiteral("Эритроциты"));
+    EXPECT_EQ(numbered.left.size(), 1);
 }
 
 TEST(LineShapes, BlankLinesAreNotListedAndLineNumbersCountThem)

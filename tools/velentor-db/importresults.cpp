@@ -49,7 +49,7 @@ std::optional<QString> sheetText(const QString& path)
 QString oneLine(const QString& text)
 {
     QString t = text;
-    return t.replace(QLatin1Char('\t'), QStringLiteral("  ")).trimmed();
+    return t.replace(QLatin1Char('\t'), QStringLiteral("  ")).replace(QLatin1Char('\n'), QStringLiteral(" / ")).trimmed();
 }
 
 // "м" or "ж" however it was typed or stored ("Ж", " м "); empty for anything else.
