@@ -1,6 +1,7 @@
 // The measured sides of the benchmark items, each run in a child process of its own.
 #include "children.h"
 #include "formentry.h"
+#include "labsheetentry.h"
 #include "openformats.h"
 #include "reminderspane.h"
 
@@ -484,6 +485,9 @@ int childMain(const Options& o, long long mainNs)
     if (o.mode == QLatin1String("form"))
         return formEntryChild(window, o.person, o.indicator.split(QLatin1Char('|')), o.repeat, o.from, settle,
                               [&] { return dialogs.errors + dialogs.warnings; });
+
+    if (o.mode == QLatin1String("labsheet"))
+        return labSheetChild(window, o.repeat, o.dir, settle);
 
     if (o.mode == QLatin1String("reminders"))
         return remindersPaneChild(window, o.repeat, settle, [&] { return dialogs.plains; });

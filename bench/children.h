@@ -11,7 +11,8 @@ inline const QString kPassword = QStringLiteral("bench-pass-2025");
 // The measured side of each item runs in a child process of its own, started as
 //   velentor-bench --child MODE [--dir DIR] [--repeat N] [--indicator NAME] [--person NAME] [--from D] [--to D]
 // It prints "RESULT <key> <number>" and "NOTE <text>" lines on stdout and exits.
-// Modes: start-ours, start-bare, connect, filter, chart, form, zerofill, backup, mem-ours, mem-bare, report, csv; for
+// Modes: start-ours, start-bare, connect, filter, chart, form, zerofill, backup, mem-ours, mem-bare, report, csv,
+// labsheet; for
 // profiling, chart-probe (--repeat is the number of points).
 int runChild(int argc, char* argv[]);
 

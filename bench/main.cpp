@@ -3,6 +3,7 @@
 #include "children.h"
 #include "datagen.h"
 #include "formentry.h"
+#include "labsheetentry.h"
 #include "openformats.h"
 #include "process.h"
 #include "reminderspane.h"
@@ -32,7 +33,7 @@ const char* const kUsage =
     "  --data DIR        cached databases and scratch copies (default: <build dir>/bench-data)\n"
     "  --runs N          repeats per measured figure, the median is shown (default 5)\n"
     "  --only ITEMS      comma-separated: start,connect,filter,chart,zerofill,backup,memory,report,csv,access,\n"
-    "                    form,reminders\n"
+    "                    form,reminders,labsheet\n"
     "  --stress-scale S  shrink the stress database (e.g. 0.1 for profiling runs)\n"
     "  --generate-only   build the cached databases and stop\n";
 
@@ -401,6 +402,7 @@ int runner(int argc, char* argv[])
     step("access", [&] { itemAccess(s); });
     step("form", [&] { itemForm(s, stress); });
     step("reminders", [&] { itemReminders(s, stress); });
+    step("labsheet", [&] { itemLabSheet(s, lifetime); });
     printTable(s);
     return 0;
 }

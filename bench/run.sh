@@ -1,6 +1,6 @@
 #!/bin/sh
 # Builds the benchmark in its own Release build directory and runs it; arguments go to velentor-bench
-# (--runs N, --only start,connect,filter,chart,zerofill,backup,memory,report,csv,access,form,reminders,
+# (--runs N, --only start,connect,filter,chart,zerofill,backup,memory,report,csv,access,form,reminders,labsheet,
 # --stress-scale S,
 # --data DIR).
 # Item access converts the lifetime Access file (VELENTOR_BENCH_ACCESS_FILE and _PASSWORD name another).

@@ -16,6 +16,7 @@ packages=(
   qt6-base-dev libqt6opengl6-dev qt6-charts-dev qt6-translations-l10n qtkeychain-qt6-dev libgl-dev
   libsqlcipher-dev sqlcipher sqlite3
   libxlsxwriter-dev
+  libpoppler-qt6-dev
   mdbtools-dev mdbtools
   libgtest-dev zlib1g-dev
   xvfb xauth fonts-dejavu-core

@@ -164,6 +164,7 @@ void ExaminationForm::buildHeader()
     head->addWidget(caption(QStringLiteral("&Найти показатель:"), m_filter), 1, 0);
     head->addWidget(m_filter, 1, 1, 1, 5);
     head->setColumnStretch(6, 1);
+    buildSheetControls(head);
 }
 
 void ExaminationForm::buildList()
@@ -205,6 +206,8 @@ void ExaminationForm::buildList()
         m_rows.append(row);
     }
 
+    if (!m_densitometry)
+        buildLeftLines(outer);
     m_notice = new QLabel(this);
     m_notice->setObjectName(QStringLiteral("СообщениеФормы"));
     m_notice->setWordWrap(true);
@@ -249,8 +252,13 @@ void ExaminationForm::arrangeList()
     }
     int first = 0;
     m_order.clear();
-    for (const analysis::IndicatorColumn& c : analysis::panelFirst(columns, m_known.panel, &first))
-        m_order << indexOf.value(c.name);
+    if (usesPanel()) {
+        for (const QString& name : panelOrderedIndicators(&first))
+            m_order << indexOf.value(name);
+    } else {
+        for (const analysis::IndicatorColumn& c : analysis::panelFirst(columns, m_known.panel, &first))
+            m_order << indexOf.value(c.name);
+    }
 
     int gridRow = 0;
     for (const auto& [text, column] : {std::pair{QStringLiteral("Показатель"), 0}, {QStringLiteral("Значение"), 1}}) {
@@ -280,9 +288,10 @@ void ExaminationForm::arrangeList()
     for (int k = 0; k < m_order.size(); ++k) {
         const IndicatorRow& row = m_rows[m_order[k]];
         if (k == 0 && first > 0)
-            heading(m_known.panelDate.isValid() ? QStringLiteral("Показатели последнего обследования (%1)")
-                                                      .arg(analysis::dateText(m_known.panelDate))
-                                                : QStringLiteral("Показатели последнего обследования"),
+            heading(usesPanel() ? panelHeading()
+                    : m_known.panelDate.isValid() ? QStringLiteral("Показатели последнего обследования (%1)")
+                                                        .arg(analysis::dateText(m_known.panelDate))
+                                                  : QStringLiteral("Показатели последнего обследования"),
                     k, true);
         if (k == first && first > 0)
             heading(QStringLiteral("Другие показатели"), k, true);

@@ -3,10 +3,12 @@
 #include "analysis/examination.h"
 #include "analysis/examinationstore.h"
 #include "analysis/referencerange.h"
+#include "labsheet/panels.h"
 
 #include <QDate>
 #include <QDialog>
 #include <QList>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 
@@ -17,8 +19,10 @@ class QComboBox;
 class QGridLayout;
 class QLabel;
 class QLineEdit;
+class QListWidget;
 class QPushButton;
 class QScrollArea;
+class QVBoxLayout;
 
 namespace velentor::store {
 class Connection;
@@ -81,6 +85,20 @@ public:
     // reads them from the file right after its first paint, then lists their panel first and takes their sex.
     bool isReady() const { return !m_loadPending; }
 
+    // The laboratory's sheet (examinationformsheet.cpp): the panel picker, its editing, and a sheet pasted or
+    // opened as a PDF into the fields, marked as pasted, for the user to check before «Сохранить». None of them on
+    // densitometry.
+    QComboBox* panelPicker() const { return m_panelPicker; }
+    QPushButton* pasteSheetButton() const { return m_pasteSheet; }
+    QPushButton* openSheetButton() const { return m_openSheet; }
+    QPushButton* savePanelButton() const { return m_savePanel; }
+    QPushButton* editPanelButton() const { return m_editPanel; }
+    QListWidget* leftLinesList() const { return m_leftLines; }
+    bool isPasted(const QString& indicator) const;
+    void pasteSheet();
+    void openSheetPdf();
+    void applySheet(const QString& text);
+
     // «Сохранить»: checks, asks where needed, writes, closes and lets the page show the examination.
     void save();
     // Closing: asks before typed values are dropped.
@@ -124,6 +142,16 @@ private:
     void saveChecked();
     analysis::Examination collect(const QString& person, const QDate& date, const QString& sex) const;
     QString sexText() const;
+    void buildSheetControls(QGridLayout* head);
+    void buildLeftLines(QVBoxLayout* outer);
+    void fillPanelPicker(qint64 select);
+    void panelPicked();
+    void saveOrderAsPanel();
+    void editPanel();
+    void openPanelEditor(const labsheet::Panel& panel);
+    bool usesPanel() const;
+    QString panelHeading() const;
+    QStringList panelOrderedIndicators(int* first) const;
 
     ExaminationFormSetup m_setup;
     bool m_densitometry = false;
@@ -148,6 +176,16 @@ private:
     bool m_shown = false;
     bool m_loadPending = false;
     bool m_loadQueued = false;
+    QComboBox* m_panelPicker = nullptr;
+    QPushButton* m_editPanel = nullptr;
+    QPushButton* m_savePanel = nullptr;
+    QPushButton* m_pasteSheet = nullptr;
+    QPushButton* m_openSheet = nullptr;
+    QLabel* m_leftCaption = nullptr;
+    QListWidget* m_leftLines = nullptr;
+    QList<labsheet::Panel> m_panels;
+    labsheet::Panel m_panel; // the picked panel; none: the last examination's indicators first
+    QSet<QString> m_pasted;
 };
 
 } // namespace velentor::app

@@ -6,6 +6,7 @@
 #include "guard.h"
 #include "icons.h"
 #include "journals/reminders.h"
+#include "labsheet/panels.h"
 #include "pages/densitometrypage.h"
 #include "pages/journalpages.h"
 #include "pages/labkindpages.h"
@@ -492,6 +493,12 @@ void TForm_Glavn::ПодключитсяClick()
                     m_password.forget();
                 throw;
             }
+        }
+        // The panels' table is made beside the program's tables once, with a standard panel per kind; a file that
+        // refuses the write still connects, its forms offering the standard panels unstored.
+        try {
+            labsheet::ensurePanels(Connection);
+        } catch (const store::StoreError&) {
         }
         // Built already unless the press came within a moment of the window first showing.
         buildPages();

@@ -1,5 +1,6 @@
 // A first start from the window: the missing-file warning, then restoring the backup copy or creating a new
 // database, and connecting to it.
+#include "labsheet/panels.h"
 #include "windowfixture.h"
 
 #include "dbfile/dbfile.h"
@@ -77,6 +78,8 @@ public: // the table of spoilt copies calls these through a reference
             c.exec("INSERT INTO Таб_БАК (Имя, Дата, Пол) VALUES ('Анна', 45000, 'Ж')");
             c.exec("INSERT INTO Таб_БАК (Имя, Дата, Пол) VALUES ('Пётр', 45100, 'М')");
             c.exec("INSERT INTO Таб_ОАК (Имя, Дата, Пол, Гемоглобин) VALUES ('Пётр', 45100, 'М', 150)");
+            // A copy of a file that has been connected: it holds the panels, so connecting adds nothing.
+            velentor::labsheet::ensurePanels(c);
         });
     }
 };

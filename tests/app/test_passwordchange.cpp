@@ -1,4 +1,5 @@
 // «Сменить пароль базы…»: the open database re-keyed from the window.
+#include "labsheet/panels.h"
 #include "windowfixture.h"
 
 #include "dbfile/dbfile.h"
@@ -41,6 +42,8 @@ protected:
         c.exec("INSERT INTO Таб_БАК (Имя, Дата, Пол) VALUES ('Пётр', 45100, 'М')");
         c.exec("INSERT INTO Таб_ОАК (Имя, Дата, Пол, Гемоглобин) VALUES ('Пётр', 45100, 'М', 150)");
         c.exec("INSERT INTO Tab_Lek (Дата) VALUES (45200)");
+        // A file that has been connected before: it holds the panels, so connecting adds nothing.
+        velentor::labsheet::ensurePanels(c);
         c.close();
         old = QString::fromLatin1(kPassword);
         before = rowsOf(databasePath(), old);

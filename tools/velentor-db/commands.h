@@ -27,6 +27,10 @@ int commandExport(const QStringList& args);
 // Access password is missing or wrong.
 int commandImport(const QStringList& args);
 
+// import-results FILE SHEET --person NAME --kind KIND [--date D] [--sex м|ж] [--write]: a laboratory's sheet read
+// and printed; one examination written only with --write; a sheet of another kind refused with exit 1.
+int commandImportResults(const QStringList& args);
+
 // Says what is wrong with the call on stderr, with a pointer to the help; returns kExitUsage.
 int usageError(const QString& message);
 

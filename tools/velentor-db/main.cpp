@@ -58,6 +58,12 @@ QString helpText()
         "  import --check ФАЙЛ_ACCESS\n"
         "                проверить, что файл читается, и напечатать его таблицы (строки «TABLE имя»),\n"
         "                затем «PASSWORD yes» или «PASSWORD no»\n"
+        "  import-results ФАЙЛ --person ИМЯ --kind БАК|ОАК|ОАМ [--date ДД.ММ.ГГГГ] [--sex м|ж] [--write] БЛАНК\n"
+        "                распознать бланк лаборатории (текст, CSV «показатель;значение[;единица]» или PDF)\n"
+        "                и напечатать каждое распознанное значение и каждую оставшуюся строку; с --write\n"
+        "                записать одно обследование (пол — по последнему обследованию человека или --sex;\n"
+        "                дата — --date или с бланка). Бланк другого вида анализа — ошибка (код 1);\n"
+        "                обследование за ту же дату уже есть — ничего не записывается (код 1)\n"
         "\n"
         "Параметр со значением пишется как --параметр ЗНАЧЕНИЕ или --параметр=ЗНАЧЕНИЕ; каждый,\n"
         "кроме --chart, — не больше одного раза.\n"
@@ -123,6 +129,8 @@ int main(int argc, char* argv[])
         return commandExport(rest);
     if (command == QLatin1String("import"))
         return commandImport(rest);
+    if (command == QLatin1String("import-results"))
+        return commandImportResults(rest);
     printErr(QStringLiteral("Неизвестная команда «%1».\n\n").arg(command) + helpText());
     return kExitUsage;
 }
